@@ -1,0 +1,113 @@
+// Fixed-point numbers and the plain geometric value types of the player.
+//
+// Number formats:
+//   Fixed        signed 32-bit 16.16: 0x10000 is 1.0, 0x8000 is 0.5. Scale, rotation and
+//                interpolation factors, and angles in degrees (90 degrees is 0x5A0000).
+//   coordinates  plain signed 32-bit integers: twips (1/20 pixel) in movie space, raster units
+//                (pixels, or quarter pixels with anti-aliasing) after the view transform.
+//
+// Every operation is a free function on plain structs; none allocates, fails or keeps state.
+// All arithmetic is integer, with the rounding stated on each function.
+#pragma once
+
+#include <cstdint>
+
+namespace glim {
+
+using Fixed = int32_t;  // 16.16
+
+constexpr Fixed kFixedOne = 0x10000;
+constexpr Fixed kFixedHalf = 0x8000;
+constexpr int32_t kEmptyMarker = INT32_MIN;  // xmin of an empty SRect
+
+constexpr Fixed IntToFixed(int32_t v) { return static_cast<Fixed>(static_cast<uint32_t>(v) << 16); }
+constexpr Fixed DegreesToFixed(int32_t degrees) { return IntToFixed(degrees); }
+
+struct SPoint {
+  int32_t x = 0;
+  int32_t y = 0;
+  friend bool operator==(const SPoint&, const SPoint&) = default;
+};
+
+// Inclusive bounds; empty when xmin == kEmptyMarker.
+struct SRect {
+  int32_t xmin = 0;
+  int32_t xmax = 0;
+  int32_t ymin = 0;
+  int32_t ymax = 0;
+  friend bool operator==(const SRect&, const SRect&) = default;
+};
+
+// x' = a*x + c*y + tx, y' = b*x + d*y + ty; a..d are Fixed, tx, ty in output units.
+struct Matrix2D {
+  Fixed a = kFixedOne;
+  Fixed b = 0;
+  Fixed c = 0;
+  Fixed d = kFixedOne;
+  int32_t tx = 0;
+  int32_t ty = 0;
+  friend bool operator==(const Matrix2D&, const Matrix2D&) = default;
+};
+
+// A Windows-style rectangle (left, top, right, bottom), used at the platform edges.
+struct WinRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  friend bool operator==(const WinRect&, const WinRect&) = default;
+};
+
+// ---- Fixed-point arithmetic ----
+int32_t MulShift(int32_t a, int32_t b, int n);  // (a*b + 2^(n-1)) >> n, low 32 bits, 1 <= n <= 32
+Fixed FixedMul(Fixed a, Fixed b);               // MulShift(a, b, 16): rounds halves up
+int32_t DivShift(int32_t a, int32_t b, int n);  // a*2^n/b, ties away from zero, saturating
+Fixed FixedDiv(Fixed a, Fixed b);               // DivShift(a, b, 16)
+
+// ---- Points and vectors ----
+void PointScale(const SPoint& v, Fixed s, SPoint* out);
+void PointLerp(const SPoint& p1, const SPoint& p0, Fixed t, SPoint* out);
+bool PointsWithin(const SPoint& p, const SPoint& q, int32_t tol);
+int32_t FastLength(const SPoint& v);
+int32_t VectorLength(const SPoint& v);
+int32_t PointDistance(const SPoint& p, const SPoint& q);
+int32_t HalfMaxDelta(const SPoint& p, const SPoint& q);
+void VectorSetLength(SPoint* v, int32_t len);
+Fixed VectorAngle(const SPoint& p, const SPoint* origin);  // origin may be null
+void PolarPoint(int32_t r, Fixed angle, const SPoint* origin, SPoint* out);  // origin may be null
+
+// ---- Rectangles ----
+void RectSetEmpty(SRect* r);
+bool RectIsEmpty(const SRect& r);
+SRect EmptyRect();
+void RectFromCorners(int32_t x1, int32_t y1, int32_t x2, int32_t y2, SRect* out);
+void RectFromPoint(const SPoint& p, SRect* out);
+void RectNormalize(SRect* r);
+void RectOffset(int32_t dx, int32_t dy, SRect* r);
+void RectInset(int32_t d, SRect* r);
+void RectUnion(const SRect& r1, const SRect& r2, SRect* out);
+void RectAddPoint(const SPoint& p, SRect* r);
+void RectIntersect(const SRect& r1, const SRect& r2, SRect* out);
+bool RectsOverlap(const SRect& r1, const SRect& r2);
+bool RectContainsPoint(const SRect& r, const SPoint& p);
+int32_t RectDiagonal(const SRect& r);
+void RectFromWinRect(const WinRect& w, SRect* out);
+WinRect RectToWinRect(const SRect& r, bool upright);
+
+// ---- Matrices ----
+void MatrixIdentity(Matrix2D* m);
+void MatrixScale(Fixed sx, Fixed sy, Matrix2D* m);
+void MatrixTransformPoint(const Matrix2D& m, const SPoint& p, SPoint* out);
+void MatrixTransformVector(const Matrix2D& m, const SPoint& v, SPoint* out);
+void MatrixTransformRect(const Matrix2D& m, const SRect& r, SRect* out);
+void MatrixConcat(const Matrix2D& m1, const Matrix2D& m2, Matrix2D* out);  // m1 then m2
+void MatrixInvert(const Matrix2D& m, Matrix2D* out);                        // singular -> identity
+int32_t MatrixScaleLength(const Matrix2D& m, int32_t w);
+bool MatrixIsUprightScale(const Matrix2D& m);
+
+// ---- Trigonometry (angles in Fixed degrees) ----
+Fixed FixedSin(Fixed angle);
+Fixed FixedCos(Fixed angle);
+Fixed FixedAtan2(int32_t y, int32_t x);
+
+}  // namespace glim
