@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "movie/block_pool.h"
+
+namespace glim {
+namespace {
+
+struct Record {
+  int64_t a, b, c;
+};
+
+TEST(BlockPool, ReleaseIntoOlderBlockMakesItCurrent) {
+  BlockPool pool;
+  pool.Init(sizeof(Record), 2);
+  void* e0 = pool.Allocate();
+  void* e1 = pool.Allocate();
+  void* e2 = pool.Allocate();  // third element: a second block
+  ASSERT_TRUE(e0 && e1 && e2);
+  EXPECT_EQ(pool.BlockCount(), 2);
+  pool.Release(e0);
+  EXPECT_EQ(pool.Allocate(), e0);  // block 0 is current again and hands back the same slot
+  EXPECT_EQ(pool.BlockCount(), 2);
+}
+
+TEST(BlockPool, ReleaseIntoYoungerBlockKeepsCurrent) {
+  BlockPool pool;
+  pool.Init(sizeof(Record), 2);
+  void* a0 = pool.Allocate();
+  void* a1 = pool.Allocate();
+  void* b0 = pool.Allocate();
+  void* b1 = pool.Allocate();
+  pool.Release(a1);  // block 0 current
+  pool.Release(b0);  // younger block: block 0 stays current
+  EXPECT_EQ(pool.Allocate(), a1);
+  // block 0 is full again: the oldest block with room is block 1
+  EXPECT_EQ(pool.Allocate(), b0);
+  (void)a0;
+  (void)b1;
+}
+
+TEST(BlockPool, EmptiedBlocksAreReusedWithoutGrowing) {
+  BlockPool pool;
+  pool.Init(sizeof(Record), 4);
+  std::vector<void*> elements;
+  for (int i = 0; i < 10; ++i) elements.push_back(pool.Allocate());
+  EXPECT_EQ(pool.BlockCount(), 3);
+  EXPECT_EQ(std::set<void*>(elements.begin(), elements.end()).size(), 10u);
+  for (void* e : elements) pool.Release(e);
+  std::set<void*> again;
+  for (int i = 0; i < 10; ++i) again.insert(pool.Allocate());
+  EXPECT_EQ(pool.BlockCount(), 3);
+  EXPECT_EQ(again, std::set<void*>(elements.begin(), elements.end()));
+}
+
+TEST(BlockPool, ElementsAreAlignedAndDistinct) {
+  BlockPool pool;
+  pool.Init(3, 5);  // smaller than a pointer: still holds the free link
+  for (int i = 0; i < 12; ++i) {
+    auto* e = static_cast<uint8_t*>(pool.Allocate());
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(e) % alignof(std::max_align_t), 0u);
+    e[0] = e[1] = e[2] = 0xFF;  // writable without disturbing the pool
+  }
+}
+
+TEST(BlockPool, BlockLimitActsLikeRefusedMemory) {
+  BlockPool pool;
+  pool.Init(sizeof(Record), 2);
+  pool.SetBlockLimit(1);
+  EXPECT_NE(pool.Allocate(), nullptr);
+  void* second = pool.Allocate();
+  EXPECT_NE(second, nullptr);
+  EXPECT_EQ(pool.Allocate(), nullptr);
+  pool.Release(second);
+  EXPECT_EQ(pool.Allocate(), second);
+}
+
+}  // namespace
+}  // namespace glim
