@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "author/movie_writer.h"
+
+namespace glim {
+namespace {
+
+struct CommandRun {
+  int status = -1;
+  std::string out;
+};
+
+// Runs the glimplay command with `arguments`; stderr is folded into the output when asked.
+CommandRun Glimplay(const std::string& arguments, bool withStderr = false) {
+  std::string command = std::string(GLIMPLAY_CLI) + " " + arguments + (withStderr ? " 2>&1" : " 2>/dev/null");
+  CommandRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class GlimplayInfo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("glimplay-info-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  std::filesystem::path dir_;
+};
+
+std::vector<uint8_t> ThreeFrameMovie(bool withEnd) {
+  MovieWriter movie;
+  movie.SetFrameRect({0, 11000, 0, 8000});
+  movie.SetFrameRate(0x1800);
+  movie.SetBackgroundColor(MakeRgba(255, 255, 255));
+  for (int i = 0; i < 3; ++i) movie.ShowFrame();
+  if (withEnd) movie.End();
+  return movie.Finish();
+}
+
+TEST_F(GlimplayInfo, JsonDescribesTheMovie) {
+  std::string path = Write("three.glm", ThreeFrameMovie(true));
+  CommandRun run = Glimplay("info --json " + path);
+  ASSERT_EQ(run.status, 0);
+  nlohmann::json j = nlohmann::json::parse(run.out);
+  EXPECT_EQ(j["version"], 1);
+  EXPECT_EQ(j["frameRect"], nlohmann::json::array({0, 11000, 0, 8000}));
+  EXPECT_DOUBLE_EQ(j["frameRate"].get<double>(), 24.0);
+  EXPECT_EQ(j["frameIntervalMs"], 41);
+  EXPECT_EQ(j["frameCount"], 3);
+  EXPECT_EQ(j["hasEnd"], true);
+  EXPECT_EQ(j["truncated"], false);
+  EXPECT_EQ(j["tags"], (nlohmann::json{{"0", 1}, {"1", 3}, {"9", 1}}));
+  EXPECT_EQ(j["bodyLength"].get<int64_t>() + 8, std::filesystem::file_size(path));
+  EXPECT_FALSE(j.contains("tagList"));
+
+  CommandRun tags = Glimplay("info --json --tags " + path);
+  ASSERT_EQ(tags.status, 0);
+  nlohmann::json list = nlohmann::json::parse(tags.out)["tagList"];
+  ASSERT_EQ(list.size(), 5u);
+  EXPECT_EQ(list[0]["name"], "SetBackgroundColor");
+  EXPECT_EQ(list[0]["code"], 9);
+  EXPECT_EQ(list[0]["length"], 3);
+  EXPECT_EQ(list[4]["name"], "End");
+  EXPECT_EQ(list[4]["offset"].get<int64_t>() + 2, std::filesystem::file_size(path));
+}
+
+TEST_F(GlimplayInfo, TextReportAndCutMovie) {
+  std::vector<uint8_t> bytes = ThreeFrameMovie(false);
+  std::string complete = Write("noend.glm", bytes);
+  CommandRun run = Glimplay("info " + complete);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("end tag         missing"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("24 per second (interval 41 ms)"), std::string::npos) << run.out;
+
+  bytes.resize(bytes.size() - 1);  // the last ShowFrame loses its second byte
+  CommandRun cut = Glimplay("info --json " + Write("cut.glm", bytes));
+  ASSERT_EQ(cut.status, 0);
+  nlohmann::json j = nlohmann::json::parse(cut.out);
+  EXPECT_EQ(j["truncated"], true);
+  EXPECT_EQ(j["tags"]["1"], 2);
+}
+
+TEST_F(GlimplayInfo, FailuresAndUsage) {
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string message;
+  };
+  std::string text = Write("notes.txt", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
+  std::string stub = Write("stub.glm", {'G', 'M', 'V'});
+  const Case cases[] = {
+      {"info " + text, 1, text + ": not a Glimmora movie"},
+      {"info " + stub, 1, stub + ": not a Glimmora movie"},
+      {"info " + (dir_ / "missing.glm").string(), 1, "missing.glm: cannot open"},
+      {"info", 2, "MOVIE is required"},
+      {"frobnicate", 2, ""},
+      {"info --bogus " + text, 2, ""},
+      {"--help", 0, "info"},
+  };
+  for (const Case& c : cases) {
+    CommandRun run = Glimplay(c.arguments, true);
+    EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << c.arguments << "\n" << run.out;
+  }
+}
+
+TEST(GlimplayDemo, BundledMovieIsAMovie) {
+  CommandRun run = Glimplay(std::string("info --json ") + GLIMPLAY_DEMO_MOVIE);
+  ASSERT_EQ(run.status, 0) << run.out;
+  nlohmann::json j = nlohmann::json::parse(run.out);
+  EXPECT_EQ(j["hasEnd"], true);
+  EXPECT_GT(j["frameCount"].get<int>(), 1);
+}
+
+}  // namespace
+}  // namespace glim
