@@ -23,6 +23,24 @@ constexpr int32_t kEmptyMarker = INT32_MIN;  // xmin of an empty SRect
 constexpr Fixed IntToFixed(int32_t v) { return static_cast<Fixed>(static_cast<uint32_t>(v) << 16); }
 constexpr Fixed DegreesToFixed(int32_t degrees) { return IntToFixed(degrees); }
 
+// Angles in Fixed degrees.
+constexpr Fixed kDegrees90 = 90 << 16;
+constexpr Fixed kDegrees180 = 180 << 16;
+constexpr Fixed kDegrees270 = 270 << 16;
+constexpr Fixed kDegrees360 = 360 << 16;
+
+// Two's-complement wrapping for coordinate sums that may leave the 32-bit range: the result is
+// the low 32 bits of the exact value, computed in unsigned arithmetic so that it is defined.
+constexpr int32_t WrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+constexpr int32_t WrapSub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+constexpr int32_t WrapNeg(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
+// |v| with the magnitude of INT32_MIN taken as INT32_MAX, so that it stays a signed value.
+constexpr int32_t SaturatedAbs(int32_t v) { return v >= 0 ? v : (v == INT32_MIN ? INT32_MAX : -v); }
+
 struct SPoint {
   int32_t x = 0;
   int32_t y = 0;
@@ -59,12 +77,20 @@ struct WinRect {
 };
 
 // ---- Fixed-point arithmetic ----
-int32_t MulShift(int32_t a, int32_t b, int n);  // (a*b + 2^(n-1)) >> n, low 32 bits, 1 <= n <= 32
-Fixed FixedMul(Fixed a, Fixed b);               // MulShift(a, b, 16): rounds halves up
-int32_t DivShift(int32_t a, int32_t b, int n);  // a*2^n/b, ties away from zero, saturating
-Fixed FixedDiv(Fixed a, Fixed b);               // DivShift(a, b, 16)
+// (a*b + 2^(n-1)) >> n on the exact 64-bit product: rounds halves up, keeps the low 32 bits
+// (wraps, no saturation). 1 <= n <= 32.
+int32_t MulShift(int32_t a, int32_t b, int n);
+Fixed FixedMul(Fixed a, Fixed b);  // MulShift(a, b, 16)
+// a*2^n/b rounded to nearest with ties away from zero, saturated to [INT32_MIN, INT32_MAX];
+// b = 0 gives INT32_MAX for a >= 0, INT32_MIN for a < 0; |INT32_MIN| counts as INT32_MAX.
+// 1 <= n <= 31.
+int32_t DivShift(int32_t a, int32_t b, int n);
+Fixed FixedDiv(Fixed a, Fixed b);  // DivShift(a, b, 16)
 
 // ---- Points and vectors ----
+// Coordinate sums and differences wrap like 32-bit two's-complement arithmetic (WrapAdd) and
+// FixedMul products wrap as stated above; magnitudes use SaturatedAbs. The comparisons
+// (PointsWithin, HalfMaxDelta) use exact differences, so far-apart points never look close.
 void PointScale(const SPoint& v, Fixed s, SPoint* out);
 void PointLerp(const SPoint& p1, const SPoint& p0, Fixed t, SPoint* out);
 bool PointsWithin(const SPoint& p, const SPoint& q, int32_t tol);
@@ -101,7 +127,8 @@ void MatrixTransformPoint(const Matrix2D& m, const SPoint& p, SPoint* out);
 void MatrixTransformVector(const Matrix2D& m, const SPoint& v, SPoint* out);
 void MatrixTransformRect(const Matrix2D& m, const SRect& r, SRect* out);
 void MatrixConcat(const Matrix2D& m1, const Matrix2D& m2, Matrix2D* out);  // m1 then m2
-void MatrixInvert(const Matrix2D& m, Matrix2D* out);                        // singular -> identity
+// Singular gives the identity; an entry too large for 16.16 saturates with its true sign.
+void MatrixInvert(const Matrix2D& m, Matrix2D* out);
 int32_t MatrixScaleLength(const Matrix2D& m, int32_t w);
 bool MatrixIsUprightScale(const Matrix2D& m);
 
