@@ -1,0 +1,134 @@
+// The records shared by the rendering modules: edges, fills, coverage runs and the rasterizer.
+//
+// Raster units: device pixels, or quarter pixels on both axes while anti-aliasing is on.
+//
+// Who fills in what:
+//   RasterEdge   made by AddCurveEdge (curves), chained on the placed object's edge cache,
+//                bucketed by RasterAddEdges (rasterizer).
+//   RasterFill   made by the shape walk and the text renderer (kind, order key, colour, style
+//                matrix, stops, bitmap, inverse matrix); FillPrepare / FillRelease (fills) do the
+//                rest; the rasterizer owns the crossing state (insideCount, onList, activeLink).
+//   Rasterizer   RasterInit / RasterBegin / RasterReset / RasterAddEdges / RasterRun /
+//                RasterFlush (rasterizer); painters read its pixel output and current row.
+#pragma once
+
+#include <cstdint>
+
+#include "movie/bitmap.h"
+#include "movie/block_pool.h"
+#include "movie/stream_reader.h"
+#include "render/colour_tables.h"
+#include "render/geometry.h"
+#include "render/pixel_output.h"
+#include "surface/render_surface.h"
+
+namespace glim {
+
+struct Rasterizer;
+struct RasterFill;
+struct ActiveEdge;
+
+// Paints pixels x0 <= x < x1 of the rasterizer's current pixel row with `fill`; nothing when
+// x0 >= x1.
+using SpanPainter = void (*)(Rasterizer* rasterizer, int32_t x0, int32_t x1, RasterFill* fill);
+
+// What crossing an edge from left to right does to its fills.
+enum CrossingRule : uint8_t {
+  kRuleToggleBoth = 0,  // even-odd on fill0 and on fill1 (an edge between two fills)
+  kRuleToggleFirst = 1, // even-odd on fill0 only (one-sided shape edges, the background)
+  kRuleWinding = 2,     // fill0's winding count += direction; inside while non-zero
+};
+
+// One monotone piece of outline, y0 <= y1, in raster units stored as 16 bits (the coordinate
+// guard of AddCurveEdge keeps them in range).
+struct RasterEdge {
+  RasterEdge* next;     // owner's edge list (the placed object's cache)
+  RasterEdge* rowLink;  // rasterizer's row bucket
+  RasterFill* fill0;
+  RasterFill* fill1;    // rule kRuleToggleBoth only; may be null
+  int16_t x0, y0;       // upper anchor
+  int16_t cx, cy;       // control point
+  int16_t x1, y1;       // lower anchor
+  uint8_t straight;     // 1: step as a line
+  uint8_t rule;         // CrossingRule
+  int8_t direction;     // +1 ran downwards, -1 was flipped, 0 direction plays no part
+};
+
+enum FillKind : uint8_t { kFillSolid = 0, kFillBitmap = 1, kFillGradient = 2 };
+
+constexpr int kMaxGradientStops = 8;
+constexpr int kRampEntries = 257;
+constexpr uint8_t kGradientLinear = 0x10;
+constexpr uint8_t kGradientRadial = 0x12;
+
+struct RasterFill {
+  Rasterizer* owner;
+  RasterFill* activeLink;  // rasterizer's list of entered fills
+  RasterFill* ownerLink;   // placed object's fill list
+  uint32_t orderKey;       // depth << 16 | style index; the background is 0
+  int32_t insideCount;     // crossing state; also the hit test's scratch value
+  bool onList;
+  uint8_t kind;            // FillKind
+  bool prepared;
+  SpanPainter painter;
+  int32_t red, green, blue;  // solid colour 0..255
+
+  // Solid: 4 pattern rows of 16 bytes of device pixels (layout per surface format).
+  uint8_t block[4][16];
+
+  // Bitmap: the decoded bitmap (not owned), style matrix, inverse matrix (device pixel 16.16 to
+  // bitmap pixel 16.16), and the row table (owned: height row addresses).
+  const Bitmap* bitmap;
+  Matrix2D styleMatrix;
+  Matrix2D inverse;  // gradients: device pixel with 8 fraction bits to gradient space * 256
+  const uint8_t** rowTable;
+
+  // Gradient: style code (kGradientLinear or kGradientRadial), stops, and the ramp (from the
+  // owner's ramp pool, kRampEntries entries).
+  uint8_t styleCode;
+  uint8_t stopCount;
+  uint8_t stopRatios[kMaxGradientStops];
+  Rgba stopColours[kMaxGradientStops];
+  RgbColour* ramp;
+};
+
+// Anti-aliasing: one quarter-pixel run of a pixel row with the top fill of each sub-row.
+struct CoverageRun {
+  CoverageRun* next;
+  int32_t x0, x1;  // raster units, x0 <= x < x1
+  RasterFill* fills[4];
+  int32_t count;   // 0..4
+  bool nonSolid;
+  bool uniform;
+};
+
+struct Rasterizer {
+  bool antiAlias = false;
+  bool smoothBitmaps = false;
+  bool hasEdges = false;
+  // Surface copies, current row, colour reduction, backdrop and error rows.
+  PixelOutput out;
+  const RenderSurface* surface = nullptr;
+
+  SRect rasterClip{};  // raster units
+  SRect pixelClip{};   // pixels
+  int32_t rows = 0;
+  int32_t y = 0;
+
+  ActiveEdge* activeEdges = nullptr;
+  RasterFill* activeFills = nullptr;
+  RasterFill* topFill = nullptr;
+  int32_t runStart = 0;
+
+  RasterEdge** rowTable = nullptr;
+  int32_t rowCapacity = 0;
+
+  CoverageRun* runs = nullptr;
+  CoverageRun* runCursor = nullptr;
+
+  BlockPool activeEdgePool;  // ActiveEdge, 128 per block
+  BlockPool runPool;         // CoverageRun, 128 per block
+  BlockPool rampPool;        // kRampEntries RgbColour, 16 per block
+};
+
+}  // namespace glim
