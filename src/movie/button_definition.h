@@ -81,8 +81,8 @@ constexpr uint8_t kActionHasData = 0x80;
 // only their code, and their data (if any) is skipped.
 struct Action {
   uint8_t code = kActionEnd;
-  uint16_t length = 0;      // data bytes (0 when bit 0x80 is clear)
-  int32_t dataOffset = 0;   // position of the data in the reader's bytes
+  uint16_t length = 0;     // data bytes (0 when bit 0x80 is clear)
+  int32_t dataOffset = 0;  // position of the data in the reader's bytes
   uint16_t frame = 0;
   std::string url;
   std::string target;

@@ -10,7 +10,9 @@ int32_t WrapAdd(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
-SPoint Offset(SPoint p, int32_t dx, int32_t dy) { return SPoint{WrapAdd(p.x, dx), WrapAdd(p.y, dy)}; }
+SPoint Offset(SPoint p, int32_t dx, int32_t dy) {
+  return SPoint{WrapAdd(p.x, dx), WrapAdd(p.y, dy)};
+}
 
 void ReadGradient(StreamReader& reader, FillStyle* out) {
   out->kind = FillKind::Gradient;
@@ -114,10 +116,13 @@ ShapeRecord ShapeRecordReader::ReadStyleChange(uint32_t recordFlags) {
     to.x = reader_.ReadSBits(moveBits);
     to.y = reader_.ReadSBits(moveBits);
   }
-  if (recordFlags & kShapeFill0) newFill0 = SelectStyle(reader_.ReadUBits(fillBits), fillStyleCount_);
-  if (recordFlags & kShapeFill1) newFill1 = SelectStyle(reader_.ReadUBits(fillBits), fillStyleCount_);
+  if (recordFlags & kShapeFill0)
+    newFill0 = SelectStyle(reader_.ReadUBits(fillBits), fillStyleCount_);
+  if (recordFlags & kShapeFill1)
+    newFill1 = SelectStyle(reader_.ReadUBits(fillBits), fillStyleCount_);
   if (recordFlags & kShapeLine) newLine = SelectStyle(reader_.ReadUBits(lineBits), lineStyleCount_);
-  ShapeRecord record = Finish(ShapeRecord{ShapeRecordKind::StyleChange, recordFlags, position, position, to});
+  ShapeRecord record =
+      Finish(ShapeRecord{ShapeRecordKind::StyleChange, recordFlags, position, position, to});
   if (record.kind == ShapeRecordKind::StyleChange) {
     fill0 = newFill0;
     fill1 = newFill1;
@@ -138,7 +143,8 @@ ShapeRecord ShapeRecordReader::ReadStraightEdge() {
   } else {
     dx = reader_.ReadSBits(n);
   }
-  return Finish(ShapeRecord{ShapeRecordKind::StraightEdge, 0, position, position, Offset(position, dx, dy)});
+  return Finish(
+      ShapeRecord{ShapeRecordKind::StraightEdge, 0, position, position, Offset(position, dx, dy)});
 }
 
 ShapeRecord ShapeRecordReader::ReadCurvedEdge() {
@@ -148,7 +154,8 @@ ShapeRecord ShapeRecordReader::ReadCurvedEdge() {
   int32_t adx = reader_.ReadSBits(n);
   int32_t ady = reader_.ReadSBits(n);
   SPoint control = Offset(position, cdx, cdy);
-  return Finish(ShapeRecord{ShapeRecordKind::CurvedEdge, 0, position, control, Offset(control, adx, ady)});
+  return Finish(
+      ShapeRecord{ShapeRecordKind::CurvedEdge, 0, position, control, Offset(control, adx, ady)});
 }
 
 }  // namespace glim

@@ -73,10 +73,12 @@ struct FillStyle {
   Matrix2D matrix;                // Gradient and Bitmap: the style matrix
   uint8_t entryCount = 0;         // Gradient: 0..kMaxGradientEntries
   GradientEntry entries[kMaxGradientEntries];
-  uint16_t bitmapId = 0;          // bitmap type byte: the id as stored
-  const Bitmap* bitmap = nullptr; // Bitmap: the decoded pixels of the character named by bitmapId
+  uint16_t bitmapId = 0;           // bitmap type byte: the id as stored
+  const Bitmap* bitmap = nullptr;  // Bitmap: the decoded pixels of the character named by bitmapId
 
-  bool IsRadialGradient() const { return kind == FillKind::Gradient && type == kFillTypeRadialGradient; }
+  bool IsRadialGradient() const {
+    return kind == FillKind::Gradient && type == kFillTypeRadialGradient;
+  }
 };
 
 struct LineStyle {
@@ -103,10 +105,13 @@ struct ShapeStyles {
 
   // The style an index selects, or nullptr for 0 and for indices above the count.
   const FillStyle* Fill(uint32_t index) const {
-    return index >= 1 && index <= static_cast<uint32_t>(fillCount) ? &fills[index] : nullptr;
+    return Selects(index, fillCount) ? &fills[index] : nullptr;
   }
   const LineStyle* Line(uint32_t index) const {
-    return index >= 1 && index <= static_cast<uint32_t>(lineCount) ? &lines[index] : nullptr;
+    return Selects(index, lineCount) ? &lines[index] : nullptr;
+  }
+  static bool Selects(uint32_t index, int count) {
+    return index >= 1 && index < kTableSize && index <= static_cast<uint32_t>(count);
   }
 };
 
