@@ -129,13 +129,19 @@ TEST(ActionList, CutShortEndsWithoutAPartialAction) {
   }
 }
 
-TEST(ActionList, LengthPastTheDataEndsTheList) {
-  Bytes bytes = {0x06, 0x99, 0xFF, 0xFF, 0x06};
-  ActionListReader reader(Over(bytes));
-  Action a;
-  ASSERT_TRUE(reader.Next(&a));
-  EXPECT_EQ(a.code, kActionPlay);
-  EXPECT_FALSE(reader.Next(&a));
+TEST(ActionList, ActionRunningOffTheDataEndsTheList) {
+  const Bytes cases[] = {
+      {0x06, 0x99, 0xFF, 0xFF, 0x06},  // a length past the data
+      {0x06, 0x83, 0x01, 0x00, 'x'},   // the URL is not terminated before the data ends
+      {0x06, 0x81, 0x00, 0x00, 0x05},  // the frame number is read past the data
+  };
+  for (const Bytes& bytes : cases) {
+    ActionListReader reader(Over(bytes));
+    Action a;
+    ASSERT_TRUE(reader.Next(&a));
+    EXPECT_EQ(a.code, kActionPlay);
+    EXPECT_FALSE(reader.Next(&a)) << int{bytes[1]};
+  }
 }
 
 TEST(ButtonRecords, CutShortEndsWithoutAPartialRecord) {
