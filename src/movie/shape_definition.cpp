@@ -15,7 +15,7 @@ SPoint Offset(SPoint p, int32_t dx, int32_t dy) {
 }
 
 void ReadGradient(StreamReader& reader, FillStyle* out) {
-  out->kind = FillKind::Gradient;
+  out->kind = FillStyleKind::Gradient;
   out->matrix = reader.ReadMatrix();
   int count = static_cast<int>(reader.U8());
   out->entryCount = static_cast<uint8_t>(count < kMaxGradientEntries ? count : kMaxGradientEntries);
@@ -32,10 +32,10 @@ void ReadBitmapFill(StreamReader& reader, const CharacterTable* characters, Fill
   out->matrix = reader.ReadMatrix();
   const Character* c = characters ? characters->Find(out->bitmapId) : nullptr;
   if (c && c->type == CharacterType::Bitmap) {
-    out->kind = FillKind::Bitmap;
+    out->kind = FillStyleKind::Bitmap;
     out->bitmap = &c->bitmap;
   } else {
-    out->kind = FillKind::Solid;  // a missing bitmap is painted red
+    out->kind = FillStyleKind::Solid;  // a missing bitmap is painted red
     out->color = kMissingBitmapColor;
   }
 }

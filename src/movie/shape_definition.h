@@ -45,7 +45,7 @@ class CharacterTable;
 struct Bitmap;
 
 // Fill kinds, numbered like the rasterizer's fill kinds.
-enum class FillKind : uint8_t { Solid = 0, Bitmap = 1, Gradient = 2 };
+enum class FillStyleKind : uint8_t { Solid = 0, Bitmap = 1, Gradient = 2 };
 
 constexpr uint8_t kFillTypeGradientBit = 0x10;
 constexpr uint8_t kFillTypeBitmapBit = 0x40;
@@ -67,7 +67,7 @@ struct GradientEntry {
 };
 
 struct FillStyle {
-  FillKind kind = FillKind::Solid;
+  FillStyleKind kind = FillStyleKind::Solid;
   uint8_t type = kFillTypeSolid;  // the type byte as stored
   StyleColor color;               // Solid (and the red of an unresolved bitmap fill)
   Matrix2D matrix;                // Gradient and Bitmap: the style matrix
@@ -77,7 +77,7 @@ struct FillStyle {
   const Bitmap* bitmap = nullptr;  // Bitmap: the decoded pixels of the character named by bitmapId
 
   bool IsRadialGradient() const {
-    return kind == FillKind::Gradient && type == kFillTypeRadialGradient;
+    return kind == FillStyleKind::Gradient && type == kFillTypeRadialGradient;
   }
 };
 

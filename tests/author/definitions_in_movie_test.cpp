@@ -84,7 +84,7 @@ TEST(DefinitionsInMovie, ShapeAndButtonReadBackThroughTheStream) {
   EXPECT_EQ(styles->fills[1].color, (StyleColor{10, 20, 30}));
   EXPECT_TRUE(styles->fills[2].IsRadialGradient());
   EXPECT_EQ(styles->fills[2].entryCount, 2);
-  EXPECT_EQ(styles->fills[3].kind, FillKind::Solid);
+  EXPECT_EQ(styles->fills[3].kind, FillStyleKind::Solid);
   EXPECT_EQ(styles->fills[3].color, kMissingBitmapColor);
   ASSERT_EQ(styles->lineCount, 1);
   EXPECT_EQ(styles->lines[1], (LineStyle{40, {1, 2, 3}}));

@@ -65,7 +65,7 @@ TEST(ShapeWriter, StyleArraysRoundTrip) {
     const FillStyle& out = styles->fills[i + 1];
     EXPECT_EQ(out.type, in.type) << i;
     if (in.type & kFillTypeGradientBit) {
-      EXPECT_EQ(out.kind, FillKind::Gradient) << i;
+      EXPECT_EQ(out.kind, FillStyleKind::Gradient) << i;
       EXPECT_EQ(out.matrix, in.matrix) << i;
       size_t kept = std::min<size_t>(in.entries.size(), kMaxGradientEntries);
       ASSERT_EQ(out.entryCount, kept) << i;
@@ -75,13 +75,13 @@ TEST(ShapeWriter, StyleArraysRoundTrip) {
       EXPECT_EQ(out.bitmapId, in.bitmapId) << i;
       EXPECT_EQ(out.matrix, in.matrix) << i;
       bool found = in.bitmapId == 9;
-      EXPECT_EQ(out.kind, found ? FillKind::Bitmap : FillKind::Solid) << i;
+      EXPECT_EQ(out.kind, found ? FillStyleKind::Bitmap : FillStyleKind::Solid) << i;
       EXPECT_EQ(out.bitmap, found ? &bitmap->bitmap : nullptr) << i;
       if (!found) {
         EXPECT_EQ(out.color, kMissingBitmapColor) << i;
       }
     } else {
-      EXPECT_EQ(out.kind, FillKind::Solid) << i;
+      EXPECT_EQ(out.kind, FillStyleKind::Solid) << i;
       EXPECT_EQ(out.color, (StyleColor{static_cast<int32_t>(in.color & 0xFF),
                                        static_cast<int32_t>(in.color >> 8 & 0xFF),
                                        static_cast<int32_t>(in.color >> 16 & 0xFF)}))

@@ -225,7 +225,7 @@ TEST(FillStyles, GradientKindsKeepTheTypeByte) {
     StreamReader r = Over(bytes);
     FillStyle fill;
     ReadFillStyle(r, nullptr, &fill);
-    EXPECT_EQ(fill.kind, FillKind::Gradient);
+    EXPECT_EQ(fill.kind, FillStyleKind::Gradient);
     EXPECT_EQ(fill.type, c.type);
     EXPECT_EQ(fill.IsRadialGradient(), c.radial) << int{c.type};
     EXPECT_EQ(fill.matrix, Matrix2D{});
@@ -233,7 +233,7 @@ TEST(FillStyles, GradientKindsKeepTheTypeByte) {
     EXPECT_EQ(fill.entries[0], (GradientEntry{0, MakeRgba(255, 0, 0)}));
     EXPECT_EQ(fill.entries[1], (GradientEntry{255, MakeRgba(0, 0, 255)}));
     ReadFillStyle(r, nullptr, &fill);
-    EXPECT_EQ(fill.kind, FillKind::Solid);
+    EXPECT_EQ(fill.kind, FillStyleKind::Solid);
     EXPECT_EQ(fill.color, (StyleColor{1, 2, 3}));
     EXPECT_FALSE(r.Overrun());
   }
@@ -281,10 +281,10 @@ TEST(FillStyles, BitmapFillResolvesOnlyABitmapCharacter) {
     EXPECT_EQ(fill.bitmapId, c.id);
     EXPECT_EQ(fill.matrix, (Matrix2D{kFixedOne, 0, 0, kFixedOne, 2, -1}));
     if (c.resolved) {
-      EXPECT_EQ(fill.kind, FillKind::Bitmap);
+      EXPECT_EQ(fill.kind, FillStyleKind::Bitmap);
       EXPECT_EQ(fill.bitmap, &bitmap->bitmap);
     } else {
-      EXPECT_EQ(fill.kind, FillKind::Solid) << c.id;
+      EXPECT_EQ(fill.kind, FillStyleKind::Solid) << c.id;
       EXPECT_EQ(fill.color, (StyleColor{255, 0, 0})) << c.id;
       EXPECT_EQ(fill.bitmap, nullptr);
     }
