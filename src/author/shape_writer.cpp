@@ -21,11 +21,6 @@ int IndexBitsFor(int count) {
   return UBitsNeeded(static_cast<uint32_t>(std::clamp(count, 0, 0x7FFF)));
 }
 
-// Adds in 32-bit two's complement, as the reader accumulates its current point.
-int32_t WrapAdd(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 }  // namespace
 
 ShapeFill SolidFill(Rgba color) {

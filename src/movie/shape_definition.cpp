@@ -5,11 +5,6 @@
 namespace glim {
 namespace {
 
-// Adds in 32-bit two's complement without signed overflow.
-int32_t WrapAdd(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 SPoint Offset(SPoint p, int32_t dx, int32_t dy) {
   return SPoint{WrapAdd(p.x, dx), WrapAdd(p.y, dy)};
 }
