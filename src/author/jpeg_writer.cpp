@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <new>
 
-#include <jerror.h>
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace glim {
 
@@ -107,7 +107,15 @@ bool WriteImage(Compression* c, const JpegPixels* pixels, int quality) {
   info->image_width = static_cast<JDIMENSION>(pixels->width);
   info->image_height = static_cast<JDIMENSION>(pixels->height);
   Configure(c, kInputSpaces[pixels->components], pixels->components, quality);
-  if (pixels->progressive) jpeg_simple_progression(info);
+  if (pixels->progressive) {
+    jpeg_simple_progression(info);
+    // Keep the shared Huffman tables 0 and 1 intact in the player (progressive frames may use
+    // tables 0..3).
+    for (int i = 0; i < info->num_components; ++i) {
+      info->comp_info[i].dc_tbl_no += 2;
+      info->comp_info[i].ac_tbl_no += 2;
+    }
+  }
   jpeg_suppress_tables(info, TRUE);  // the tables travel in the JPEGTables tag
   jpeg_start_compress(info, FALSE);
   size_t rowBytes = static_cast<size_t>(pixels->width) * static_cast<size_t>(pixels->components);
@@ -162,6 +170,24 @@ std::vector<uint8_t> JpegEncoder::Image(const JpegPixels& pixels) const {
   int quality = quality_;
   const JpegPixels* input = &pixels;
   return Compress([quality, input](Compression* c) { return WriteImage(c, input, quality); });
+}
+
+void WriteJpegTables(MovieWriter& movie, const JpegEncoder& encoder) {
+  BitWriter body;
+  std::vector<uint8_t> tables = encoder.Tables();
+  if (tables.empty()) body.MarkFailed();
+  body.WriteBytes(tables);
+  movie.Tag(MovieWriter::TagCode::JPEGTables, body);
+}
+
+void WriteDefineBits(MovieWriter& movie, uint32_t id, const JpegEncoder& encoder,
+                     const JpegPixels& pixels) {
+  BitWriter body;
+  body.WriteU16(id);
+  std::vector<uint8_t> image = encoder.Image(pixels);
+  if (image.empty()) body.MarkFailed();
+  body.WriteBytes(image);
+  movie.Tag(MovieWriter::TagCode::DefineBits, body);
 }
 
 }  // namespace glim

@@ -6,12 +6,18 @@
 // tables (the library's standard tables scaled to the encoder's quality, standard Huffman codes),
 // so one encoder serves one movie.
 //
-// Usage: JpegEncoder encoder(quality); put encoder.Tables() in the movie's JPEGTables tag, then
-// encoder.Image(pixels) after the id of each DefineBits tag.
+// A player keeps every table it reads from one image to the next. Progressive images bring
+// their own Huffman codes; they are numbered 2 and 3, so that they never replace the shared
+// codes 0 and 1 that the baseline images after them rely on.
+//
+// Usage: JpegEncoder encoder(quality); WriteJpegTables(movie, encoder) once, before the first
+// image; then WriteDefineBits(movie, id, encoder, pixels) for each image.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "author/movie_writer.h"
 
 namespace glim {
 
@@ -22,7 +28,7 @@ struct JpegPixels {
   int32_t width = 0;
   int32_t height = 0;
   int32_t components = 3;
-  // A progressive stream (several scans, Huffman codes optimised per scan and sent with them).
+  // A progressive stream: several scans, each with Huffman codes of its own, sent with it.
   bool progressive = false;
 };
 
@@ -46,5 +52,13 @@ class JpegEncoder {
  private:
   int quality_;
 };
+
+// The JPEGTables tag: the encoder's tables-only stream. A player uses the first one it meets.
+void WriteJpegTables(MovieWriter& movie, const JpegEncoder& encoder);
+// A DefineBits tag: U16 id, then the abbreviated image. Pixels the encoder refuses leave the tag
+// with the id alone (a player drops it) and mark the movie writer failed, like an id above
+// 0xFFFF does.
+void WriteDefineBits(MovieWriter& movie, uint32_t id, const JpegEncoder& encoder,
+                     const JpegPixels& pixels);
 
 }  // namespace glim

@@ -38,7 +38,9 @@ struct JpegDecoder {
 namespace {
 
 JpegDecoder* ContextOf(j_common_ptr info) { return static_cast<JpegDecoder*>(info->client_data); }
-JpegDecoder* ContextOf(j_decompress_ptr info) { return static_cast<JpegDecoder*>(info->client_data); }
+JpegDecoder* ContextOf(j_decompress_ptr info) {
+  return static_cast<JpegDecoder*>(info->client_data);
+}
 
 // ---- Silent error manager: warnings vanish, fatal errors jump back to the guarded caller.
 
@@ -176,7 +178,8 @@ bool DecodeImage(JpegDecoder* d, Bitmap* bitmap) {
   while (info->output_scanline < info->output_height) {
     JSAMPROW rows[1] = {d->row};
     if (jpeg_read_scanlines(info, rows, 1) != 1) return false;  // only a suspending source
-    ConvertRow(d->row, layout, width, BitmapRow(*bitmap, static_cast<int32_t>(info->output_scanline) - 1));
+    int32_t y = static_cast<int32_t>(info->output_scanline) - 1;  // the row just read
+    ConvertRow(d->row, layout, width, BitmapRow(*bitmap, y));
   }
   std::free(d->row);
   d->row = nullptr;
