@@ -28,6 +28,10 @@ constexpr uint16_t Pixel555(uint32_t red, uint32_t green, uint32_t blue) {
   return static_cast<uint16_t>((red & 0xF8) << 7 | (green & 0xF8) << 2 | (blue & 0xFF) >> 3);
 }
 
+// True when a bitmap of this size is allowed: both sides positive and the pixels within
+// kMaxBitmapBytes. CreateBitmap refuses every other size.
+bool BitmapSizeAllowed(int32_t width, int32_t height);
+
 // Sets format, size and stride and allocates the (uncleared) pixels. False, with no pixels,
 // when the size is not positive, exceeds kMaxBitmapBytes or the allocation fails.
 bool CreateBitmap(Bitmap* bitmap, int32_t format, int32_t width, int32_t height);
