@@ -63,15 +63,13 @@ MovieSummary SummarizeMovie(glim::MovieStream* stream, int64_t fileLength) {
     s.truncatedAt = int64_t{position} + glim::kFileHeaderSize;
   }
 
-  // Play the whole movie through, describing each definition as its tag is interpreted, so that
+  // Play the whole movie through, describing each tag right after it is interpreted, so that
   // the details see the characters exactly as the player does at that point.
-  size_t next = 0;
   stream->RewindStream();
-  while (next < s.tags.size()) {
-    TagEntry& entry = s.tags[next++];
+  for (TagEntry& entry : s.tags) {
+    if (stream->Step() != glim::kStepDone) break;
     entry.details = DescribeTag(*stream, entry.code,
                                 static_cast<int32_t>(entry.offset - glim::kFileHeaderSize));
-    if (stream->Step() != glim::kStepDone) break;
   }
   s.characters = CountCharacters(stream->Characters());
   return s;

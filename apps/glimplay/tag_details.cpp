@@ -1,5 +1,10 @@
 #include "tag_details.h"
 
+#include <memory>
+
+#include "movie/button_definition.h"
+#include "movie/shape_definition.h"
+
 namespace glimplay {
 namespace {
 
@@ -7,17 +12,67 @@ using Json = nlohmann::ordered_json;
 
 Json RectJson(const glim::SRect& r) { return Json::array({r.xmin, r.xmax, r.ymin, r.ymax}); }
 
-Json DescribePlaceObject(glim::StreamReader& reader) {
+int CountActions(const glim::StreamReader& reader) {
+  glim::ActionListReader actions(reader);
+  glim::Action action;
+  int count = 0;
+  while (actions.Next(&action)) ++count;
+  return count;
+}
+
+Json DescribeShape(const glim::MovieStream& stream, glim::StreamReader& reader) {
+  Json j;
+  j["id"] = reader.U16();
+  j["bounds"] = RectJson(reader.ReadRect());
+  auto styles = std::make_unique<glim::ShapeStyles>();
+  glim::ReadShapeStyles(reader, &stream.Characters(), styles.get());
+  j["fillStyles"] = styles->fillCount;
+  j["lineStyles"] = styles->lineCount;
+  int edges = 0;
+  glim::ShapeRecordReader counter(reader, styles->fillCount, styles->lineCount);
+  for (glim::ShapeRecord r = counter.Next(); r.kind != glim::ShapeRecordKind::End; r = counter.Next())
+    if (r.kind == glim::ShapeRecordKind::StraightEdge || r.kind == glim::ShapeRecordKind::CurvedEdge)
+      ++edges;
+  j["edges"] = edges;
+  return j;
+}
+
+Json DescribeBitmap(const glim::MovieStream& stream, glim::StreamReader& reader) {
+  Json j;
+  uint32_t id = reader.U16();
+  j["id"] = id;
+  const glim::Character* c = stream.Characters().Find(id);
+  bool decoded = c && c->type == glim::CharacterType::Bitmap && c->bitmap.pixels;
+  j["decoded"] = decoded;
+  if (decoded) {
+    j["width"] = c->bitmap.width;
+    j["height"] = c->bitmap.height;
+  }
+  return j;
+}
+
+Json DescribeButton(glim::StreamReader& reader) {
+  Json j;
+  j["id"] = reader.U16();
+  glim::ButtonRecordReader records(reader);
+  glim::ButtonRecord record;
+  int count = 0;
+  while (records.Next(&record)) ++count;
+  j["records"] = count;
+  j["actions"] = CountActions(glim::SkipButtonRecords(reader));
+  return j;
+}
+
+Json DescribeIdAndDepth(glim::StreamReader& reader) {
   Json j;
   j["characterId"] = reader.U16();
   j["depth"] = reader.U16();
   return j;
 }
 
-Json DescribeDefinition(glim::StreamReader& reader, bool hasBounds) {
+Json DescribeId(glim::StreamReader& reader) {
   Json j;
   j["id"] = reader.U16();
-  if (hasBounds) j["bounds"] = RectJson(reader.ReadRect());
   return j;
 }
 
@@ -28,14 +83,13 @@ Json DescribeTag(const glim::MovieStream& stream, uint32_t code, int32_t tagStar
   if (!glim::ReadTagHeader(stream.Body(), stream.Received(), tagStart, &tag)) return Json::object();
   glim::StreamReader reader = stream.ReaderAt(static_cast<uint32_t>(tag.bodyStart));
   switch (code) {
-    case glim::kTagDefineShape:
-    case glim::kTagDefineText: return DescribeDefinition(reader, true);
-    case glim::kTagDefineButton:
-    case glim::kTagDefineFont:
-    case glim::kTagDefineBits:
-    case glim::kTagFreeCharacter: return DescribeDefinition(reader, false);
+    case glim::kTagDefineShape: return DescribeShape(stream, reader);
+    case glim::kTagDefineBits: return DescribeBitmap(stream, reader);
+    case glim::kTagDefineButton: return DescribeButton(reader);
+    case glim::kTagDoAction: return Json{{"actions", CountActions(reader)}};
     case glim::kTagPlaceObject:
-    case glim::kTagRemoveObject: return DescribePlaceObject(reader);
+    case glim::kTagRemoveObject: return DescribeIdAndDepth(reader);
+    case glim::kTagFreeCharacter: return DescribeId(reader);
     default: return Json::object();
   }
 }

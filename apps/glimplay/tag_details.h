@@ -9,8 +9,8 @@
 
 namespace glimplay {
 
-// Fields of the tag at body offset `tagStart`, read before the stream interprets it (the stream's
-// characters are those defined by the tags before it). Empty for tags without details.
+// Fields of the tag at body offset `tagStart`, read just after the stream interpreted it (so a
+// DefineBits shows the bitmap it decoded). Empty for tags without details.
 nlohmann::ordered_json DescribeTag(const glim::MovieStream& stream, uint32_t code, int32_t tagStart);
 
 }  // namespace glimplay

@@ -138,6 +138,29 @@ TEST(GlimplayDemo, BundledMovieIsAMovie) {
   nlohmann::json j = nlohmann::json::parse(run.out);
   EXPECT_EQ(j["hasEnd"], true);
   EXPECT_GT(j["frameCount"].get<int>(), 1);
+
+  CommandRun tags = Glimplay(std::string("info --json --tags ") + GLIMPLAY_DEMO_MOVIE);
+  ASSERT_EQ(tags.status, 0);
+  int bitmaps = 0, buttons = 0, shapes = 0;
+  for (const nlohmann::json& tag : nlohmann::json::parse(tags.out)["tagList"]) {
+    if (tag["name"] == "DefineBits") {
+      ++bitmaps;
+      EXPECT_EQ(tag["decoded"], true);
+      EXPECT_EQ(tag["width"], 96);
+      EXPECT_EQ(tag["height"], 64);
+    } else if (tag["name"] == "DefineButton") {
+      ++buttons;
+      EXPECT_EQ(tag["records"], 3);
+      EXPECT_EQ(tag["actions"], 1);
+    } else if (tag["name"] == "DefineShape") {
+      ++shapes;
+      EXPECT_EQ(tag["fillStyles"], 1);
+      EXPECT_GE(tag["edges"].get<int>(), 4);
+    }
+  }
+  EXPECT_EQ(bitmaps, 1);
+  EXPECT_EQ(buttons, 1);
+  EXPECT_EQ(shapes, 5);
 }
 
 }  // namespace
