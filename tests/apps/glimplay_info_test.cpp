@@ -142,7 +142,8 @@ TEST(GlimplayDemo, BundledMovieIsAMovie) {
   CommandRun tags = Glimplay(std::string("info --json --tags ") + GLIMPLAY_DEMO_MOVIE);
   ASSERT_EQ(tags.status, 0);
   int bitmaps = 0, buttons = 0, shapes = 0;
-  for (const nlohmann::json& tag : nlohmann::json::parse(tags.out)["tagList"]) {
+  nlohmann::json parsed = nlohmann::json::parse(tags.out);
+  for (const nlohmann::json& tag : parsed["tagList"]) {
     if (tag["name"] == "DefineBits") {
       ++bitmaps;
       EXPECT_EQ(tag["decoded"], true);
