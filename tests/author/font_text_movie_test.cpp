@@ -7,49 +7,49 @@
 
 #include "author/font_writer.h"
 #include "author/movie_writer.h"
+#include "author/shape_writer.h"
 #include "author/text_writer.h"
 #include "movie/font_definition.h"
 #include "movie/movie_stream.h"
+#include "movie/shape_definition.h"
 #include "movie/text_definition.h"
 
 namespace glim {
 namespace {
-
-using Kind = GlyphSegment::Kind;
 
 constexpr uint16_t kFontId = 1;
 constexpr uint16_t kShapeId = 2;
 constexpr uint16_t kTextId = 3;
 constexpr uint16_t kLateFontId = 4;
 
-std::vector<std::vector<uint8_t>> Outlines() {
-  std::vector<GlyphSegment> bar = {{Kind::MoveTo, {0, 0}, {}},
-                                   {Kind::LineTo, {100, 0}, {}},
-                                   {Kind::LineTo, {100, -700}, {}},
-                                   {Kind::LineTo, {0, 0}, {}}};
-  std::vector<GlyphSegment> arc = {{Kind::MoveTo, {0, -300}, {}},
-                                   {Kind::CurveTo, {500, 0}, {250, -600}}};
-  return {EncodeGlyphOutline(bar), EncodeGlyphOutline(arc)};
+std::vector<ShapeRecordWriter> Glyphs() {
+  ShapeRecordWriter bar(1, 0);
+  bar.ChangeStyle({.moveTo = SPoint{0, 0}, .fill0 = 1});
+  bar.LineTo(100, 0);
+  bar.LineTo(100, -700);
+  bar.LineTo(0, 0);
+  bar.End();
+  ShapeRecordWriter arc(1, 0);
+  arc.ChangeStyle({.moveTo = SPoint{0, -300}, .fill0 = 1});
+  arc.CurveTo(250, -600, 500, 0);
+  arc.LineTo(0, -300);
+  arc.End();
+  return {bar, arc};
 }
 
-// An empty shape: no styles, then records that end at once.
+// An empty shape: no styles, records that end at once.
 void EmptyShape(MovieWriter& movie, uint16_t id) {
-  BitWriter body;
-  body.WriteU16(id);
-  body.WriteU8(0x00);  // RECT with 0-bit fields
-  body.WriteU8(0);     // fill styles
-  body.WriteU8(0);     // line styles
-  body.WriteU8(0x00);  // fill bits 0, line bits 0
-  body.WriteU8(0x00);  // end record
-  movie.Tag(MovieWriter::TagCode::DefineShape, body);
+  ShapeRecordWriter records(0, 0);
+  records.End();
+  DefineShape(movie, id, SRect{}, {}, {}, records);
 }
 
 std::vector<uint8_t> FontMovie() {
   MovieWriter movie;
   // Info that arrives before its font is lost.
   DefineFontInfo(movie, kLateFontId, {"Lost", 0x10, {'x'}});
-  DefineFont(movie, kLateFontId, std::vector<std::vector<uint8_t>>{});
-  DefineFont(movie, kFontId, Outlines());
+  DefineFont(movie, kLateFontId, std::vector<ShapeRecordWriter>{});
+  DefineFont(movie, kFontId, Glyphs());
   DefineFontInfo(movie, kFontId, {"Arial", 0x13, {0x82A0, 0x0041}});
   EmptyShape(movie, kShapeId);
   DefineFontInfo(movie, kShapeId, {"Shape", 0x10, {}});  // names no font: no effect
@@ -86,13 +86,20 @@ TEST_F(FontTextMovie, FontGlyphsAndInfo) {
   ASSERT_EQ(font->type, CharacterType::Font);
   FontGlyphTable glyphs = FontGlyphs(*font);
   ASSERT_EQ(glyphs.glyphCount, 2);
-  std::vector<std::vector<uint8_t>> outlines = Outlines();
+  // Each outline walks to the points it was written with and ends inside the font's tag.
+  const std::vector<std::vector<SPoint>> points = {{{0, 0}, {100, 0}, {100, -700}, {0, 0}},
+                                                   {{0, -300}, {500, 0}, {0, -300}}};
   for (uint32_t i = 0; i < 2; ++i) {
     StreamReader reader;
     ASSERT_TRUE(GlyphOutlineReader(glyphs, i, &reader));
-    for (uint8_t byte : outlines[i]) EXPECT_EQ(reader.U8(), byte);
-    EXPECT_FALSE(reader.Overrun());
-    EXPECT_LE(reader.position, static_cast<int32_t>(font->dataEnd));
+    ShapeRecordReader walker(reader, 1, 0);
+    std::vector<SPoint> walked;
+    for (ShapeRecord r = walker.Next(); r.kind != ShapeRecordKind::End; r = walker.Next())
+      walked.push_back(r.to);
+    EXPECT_EQ(walked, points[i]) << i;
+    EXPECT_EQ(walker.fill0, 1u);
+    EXPECT_FALSE(walker.Reader().Overrun());
+    EXPECT_LE(walker.Reader().position, static_cast<int32_t>(font->dataEnd));
   }
   StreamReader unused;
   EXPECT_FALSE(GlyphOutlineReader(glyphs, 2, &unused));

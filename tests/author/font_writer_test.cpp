@@ -6,106 +6,131 @@
 #include <vector>
 
 #include "movie/font_definition.h"
+#include "movie/shape_definition.h"
 
 namespace glim {
 namespace {
 
-using Kind = GlyphSegment::Kind;
-
-GlyphSegment Move(int32_t x, int32_t y) { return {Kind::MoveTo, {x, y}, {}}; }
-GlyphSegment Line(int32_t x, int32_t y) { return {Kind::LineTo, {x, y}, {}}; }
-GlyphSegment Curve(int32_t cx, int32_t cy, int32_t x, int32_t y) {
-  return {Kind::CurveTo, {x, y}, {cx, cy}};
+// The records a walk of the outline at `reader` yields, End included.
+std::vector<ShapeRecord> Walk(const StreamReader& reader) {
+  ShapeRecordReader walker(reader, 1, 0);
+  std::vector<ShapeRecord> records;
+  do {
+    records.push_back(walker.Next());
+  } while (records.back().kind != ShapeRecordKind::End);
+  return records;
 }
 
-TEST(GlyphOutline, ExactShapeRecords) {
-  struct Case {
-    const char* name;
-    std::vector<GlyphSegment> path;
-    std::vector<uint8_t> bytes;
-  };
-  // Every outline starts with fill bits 1, line bits 0 (0x10) and ends with 0 00000.
-  const Case cases[] = {
-      {"empty", {}, {0x10, 0x00}},
-      // 0 00011 00000 1 | end: move to (0, 0) in 0 bits, fill style 0 = 1.
-      {"move to origin", {Move(0, 0)}, {0x10, 0x0C, 0x10, 0x00}},
-      // 1 1 0000 1 01 11 | end: a general line of (1, -1) in 2-bit deltas.
-      {"general line", {Line(1, -1)}, {0x10, 0xC2, 0xE0, 0x00}},
-      // 1 1 0010 0 1 0101 | end: vertical, dy 5 in 4 bits.
-      {"vertical line", {Line(0, 5)}, {0x10, 0xC9, 0x50, 0x00}},
-      // 1 1 0000 0 0 11 | end: horizontal, dx -1 in 2 bits.
-      {"horizontal line", {Line(-1, 0)}, {0x10, 0xC0, 0xC0}},
-      // 1 0 0000 01 01 01 11 | end: control (1, 1), anchor (2, 0).
-      {"curve", {Curve(1, 1, 2, 0)}, {0x10, 0x81, 0x5C, 0x00}},
-      // 0 00011 00011 010 011 1 | 1 1 0000 1 10 01 | 0 00001 00000 | end: the second move
-      // selects no fill; the line runs from (2, 3) to (0, 4).
-      {"two contours",
-       {Move(2, 3), Line(0, 4), Move(0, 0)},
-       {0x10, 0x0C, 0x69, 0xF0, 0xC8, 0x20, 0x00}},
-  };
-  for (const Case& c : cases) {
-    BitWriter out;
-    EncodeGlyphOutline(out, c.path);
-    EXPECT_FALSE(out.Failed()) << c.name;
-    EXPECT_EQ(out.Bytes(), c.bytes) << c.name;
+std::vector<ShapeRecord> Walk(const ShapeRecordWriter& glyph) {
+  return Walk(StreamReader(glyph.Bytes().data(), static_cast<int32_t>(glyph.Bytes().size()), 0));
+}
+
+bool SameRecords(const std::vector<ShapeRecord>& a, const std::vector<ShapeRecord>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].kind != b[i].kind || a[i].flags != b[i].flags || !(a[i].from == b[i].from) ||
+        !(a[i].control == b[i].control) || !(a[i].to == b[i].to))
+      return false;
   }
+  return true;
 }
 
-TEST(GlyphOutline, CoordinatesBeyondTheFieldsFail) {
-  const std::vector<std::vector<GlyphSegment>> paths = {
-      {Line(65536, 0)},                 // 18-bit delta
-      {Curve(0, -70000, 0, 0)},         // control delta
-      {Move(0x40000000, 0)},            // 32-bit move
-  };
-  for (const std::vector<GlyphSegment>& path : paths) {
-    BitWriter out;
-    EncodeGlyphOutline(out, path);
-    EXPECT_TRUE(out.Failed());
-  }
-  BitWriter widest;
-  EncodeGlyphOutline(widest, std::vector<GlyphSegment>{Line(65535, -65536)});
-  EXPECT_FALSE(widest.Failed());
+ShapeRecordWriter Square(int32_t size) {
+  ShapeRecordWriter glyph(1, 0);
+  glyph.ChangeStyle({.moveTo = SPoint{0, 0}, .fill0 = 1});
+  glyph.LineTo(size, 0);
+  glyph.LineTo(size, -size);
+  glyph.LineTo(0, -size);
+  glyph.LineTo(0, 0);
+  glyph.End();
+  return glyph;
 }
 
-TEST(DefineFontBody, OutlinesReadBackAtTheirOffsets) {
-  const std::vector<uint8_t> square =
-      EncodeGlyphOutline(std::vector<GlyphSegment>{Move(0, 0), Line(512, 0), Line(512, 512),
-                                                   Line(0, 512), Line(0, 0)});
-  const std::vector<uint8_t> bowl =
-      EncodeGlyphOutline(std::vector<GlyphSegment>{Move(-20, 300), Curve(100, -400, 700, 300)});
-  const std::vector<uint8_t> empty = EncodeGlyphOutline(std::vector<GlyphSegment>{});
-  const std::vector<std::vector<std::vector<uint8_t>>> fonts = {
-      {}, {square}, {square, bowl, empty}, {empty, empty}, std::vector(300, bowl)};
-  for (const std::vector<std::vector<uint8_t>>& outlines : fonts) {
+ShapeRecordWriter Bowl() {
+  ShapeRecordWriter glyph(1, 0);
+  glyph.ChangeStyle({.moveTo = SPoint{-20, -300}, .fill0 = 1});
+  glyph.CurveTo(100, 400, 700, -300);
+  glyph.LineTo(-20, -300);
+  glyph.ChangeStyle({.moveTo = SPoint{100, -250}});  // an inner contour
+  glyph.CurveTo(340, 200, 580, -250);
+  glyph.LineTo(100, -250);
+  glyph.End();
+  return glyph;
+}
+
+ShapeRecordWriter Blank() {
+  ShapeRecordWriter glyph(1, 0);
+  glyph.End();
+  return glyph;
+}
+
+TEST(DefineFontBody, OutlinesWalkBackAsWritten) {
+  const std::vector<std::vector<ShapeRecordWriter>> fonts = {
+      {}, {Square(512)}, {Square(512), Bowl(), Blank()}, {Blank(), Blank()},
+      std::vector<ShapeRecordWriter>(300, Bowl())};
+  for (const std::vector<ShapeRecordWriter>& glyphs : fonts) {
     BitWriter out;
-    WriteDefineFontBody(out, 0x1234, outlines);
+    WriteDefineFontBody(out, 0x1234, glyphs);
     ASSERT_FALSE(out.Failed());
     const std::vector<uint8_t>& body = out.Bytes();
     EXPECT_EQ(body[0], 0x34);
     EXPECT_EQ(body[1], 0x12);
     FontGlyphTable table = ReadFontGlyphTable(body.data(), 2, static_cast<int32_t>(body.size()));
-    ASSERT_EQ(table.glyphCount, static_cast<int32_t>(outlines.size()));
-    for (size_t i = 0; i < outlines.size(); ++i) {
-      int32_t at = GlyphOutlineOffset(table, static_cast<uint32_t>(i));
-      ASSERT_NE(at, kNoGlyph) << i;
-      std::vector<uint8_t> stored(body.begin() + at,
-                                  body.begin() + at + static_cast<long>(outlines[i].size()));
-      EXPECT_EQ(stored, outlines[i]) << i;
+    ASSERT_EQ(table.glyphCount, static_cast<int32_t>(glyphs.size()));
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      StreamReader reader;
+      ASSERT_TRUE(GlyphOutlineReader(table, static_cast<uint32_t>(i), &reader)) << i;
+      EXPECT_TRUE(SameRecords(Walk(reader), Walk(glyphs[i]))) << i;
     }
-    EXPECT_EQ(GlyphOutlineOffset(table, static_cast<uint32_t>(outlines.size())), kNoGlyph);
+    StreamReader unused;
+    EXPECT_FALSE(GlyphOutlineReader(table, static_cast<uint32_t>(glyphs.size()), &unused));
   }
 }
 
-TEST(DefineFontBody, OffsetsBeyond16BitsFail) {
-  std::vector<std::vector<uint8_t>> outlines = {std::vector<uint8_t>(70000, 0), {0x10, 0x00}};
+TEST(DefineFontBody, GlyphWalkSeesTheTextColourFill) {
+  std::vector<ShapeRecordWriter> glyphs = {Square(100)};
   BitWriter out;
-  WriteDefineFontBody(out, 1, outlines);
+  WriteDefineFontBody(out, 1, glyphs);
+  FontGlyphTable table =
+      ReadFontGlyphTable(out.Bytes().data(), 2, static_cast<int32_t>(out.Size()));
+  StreamReader reader;
+  ASSERT_TRUE(GlyphOutlineReader(table, 0, &reader));
+  ShapeRecordReader walker(reader, 1, 0);
+  ShapeRecord first = walker.Next();
+  EXPECT_EQ(first.kind, ShapeRecordKind::StyleChange);
+  EXPECT_EQ(walker.fill0, 1u);
+  const SPoint corners[] = {{100, 0}, {100, -100}, {0, -100}, {0, 0}};
+  for (const SPoint& corner : corners) {
+    ShapeRecord edge = walker.Next();
+    EXPECT_EQ(edge.kind, ShapeRecordKind::StraightEdge);
+    EXPECT_EQ(edge.to, corner);
+  }
+  EXPECT_EQ(walker.Next().kind, ShapeRecordKind::End);
+}
+
+TEST(DefineFontBody, OffsetsBeyond16BitsFail) {
+  // 40000 edges of 11 bits take 55000 bytes: after two such glyphs the third glyph's offset
+  // passes 16 bits.
+  ShapeRecordWriter big(1, 0);
+  for (int i = 0; i < 40000; ++i) big.StraightEdge(1, -1);
+  big.End();
+  std::vector<ShapeRecordWriter> glyphs = {big, big, Blank()};
+  BitWriter out;
+  WriteDefineFontBody(out, 1, glyphs);
   EXPECT_TRUE(out.Failed());
   // The last outline may reach past 65535: no offset points behind it.
-  outlines = {{0x10, 0x00}, std::vector<uint8_t>(70000, 0)};
+  glyphs = {Blank(), big, big};
   BitWriter last;
-  WriteDefineFontBody(last, 1, outlines);
+  WriteDefineFontBody(last, 1, glyphs);
   EXPECT_FALSE(last.Failed());
+  // A glyph whose own writer failed fails the font.
+  ShapeRecordWriter broken(1, 0);
+  broken.StraightEdge(70000, 0);
+  broken.End();
+  glyphs = {broken};
+  BitWriter failed;
+  WriteDefineFontBody(failed, 1, glyphs);
+  EXPECT_TRUE(failed.Failed());
 }
 
 TEST(DefineFontInfoBody, RoundTrip) {
