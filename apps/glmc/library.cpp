@@ -1,0 +1,200 @@
+#include "glmc/library.h"
+
+#include <array>
+#include <utility>
+
+#include "author/button_writer.h"
+#include "author/jpeg_writer.h"
+#include "glmc/image_loader.h"
+
+namespace glmc {
+namespace {
+
+constexpr size_t kMaxDefinitions = 0xFFFF;  // ids are 16-bit, and 0 is never used
+
+constexpr std::array<std::pair<const char*, uint8_t>, 4> kStateNames = {{
+    {"up", glim::kButtonUp},
+    {"over", glim::kButtonOver},
+    {"down", glim::kButtonDown},
+    {"hit", glim::kButtonHitTest},
+}};
+
+BitmapDef ReadBitmap(ObjectReader& object) {
+  BitmapDef bitmap;
+  bitmap.fileWhere = object.At("file");
+  bitmap.file = ReadString(object.Required("file"), bitmap.fileWhere);
+  if (const Json* matte = object.Find("matte")) bitmap.matte = ReadColor(*matte, object.At("matte"));
+  return bitmap;
+}
+
+uint8_t ReadStates(const Json& value, const Pointer& where) {
+  const Json& list = ReadArray(value, where, 1);
+  uint8_t states = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    std::string name = ReadString(list[i], where / i);
+    uint8_t bit = 0;
+    for (const auto& [known, flag] : kStateNames)
+      if (name == known) bit = flag;
+    if (!bit) throw SourceError(where / i, "unknown state '" + name + "'; expected up, over, down or hit");
+    states |= bit;
+  }
+  return states;
+}
+
+ButtonDef ReadButton(ObjectReader& object) {
+  ButtonDef button;
+  Pointer at = object.At("records");
+  const Json& records = ReadArray(object.Required("records"), at, 1);
+  for (size_t i = 0; i < records.size(); ++i) {
+    ObjectReader entry(records[i], at / i);
+    ButtonRecordSpec record;
+    record.where = entry.Where();
+    record.character = ReadString(entry.Required("character"), entry.At("character"));
+    record.states = ReadStates(entry.Required("states"), entry.At("states"));
+    record.depthOffset = static_cast<uint16_t>(i + 1);
+    if (const Json* depth = entry.Find("depth"))
+      record.depthOffset = static_cast<uint16_t>(ReadInteger(*depth, entry.At("depth"), 0, 0xFFFF));
+    record.transform = ReadTransform(entry);
+    entry.Finish();
+    button.records.push_back(std::move(record));
+  }
+  if (const Json* actions = object.Find("actions"))
+    button.actions = ReadActions(*actions, object.At("actions"));
+  return button;
+}
+
+Definition ReadDefinition(const std::string& name, const Json& value, const Pointer& where) {
+  ObjectReader object(value, where);
+  Definition definition{name, where, ShapeDef{}};
+  std::string type = ReadString(object.Required("type"), object.At("type"));
+  if (type == "shape")
+    definition.body = ReadShape(object);
+  else if (type == "bitmap")
+    definition.body = ReadBitmap(object);
+  else if (type == "button")
+    definition.body = ReadButton(object);
+  else
+    throw SourceError(object.At("type"), "unknown definition type '" + type +
+                                             "'; expected shape, bitmap or button");
+  object.Finish();
+  return definition;
+}
+
+std::string Joined(std::initializer_list<DefinitionKind> kinds) {
+  std::string text;
+  size_t i = 0;
+  for (DefinitionKind kind : kinds) {
+    if (i) text += i + 1 == kinds.size() ? " or " : ", ";
+    text += KindName(kind);
+    ++i;
+  }
+  return text;
+}
+
+void WriteShape(glim::MovieWriter& movie, uint16_t id, const ShapeDef& shape,
+                const LibrarySettings& settings, const Library& library) {
+  BitmapResolver bitmaps = [&](const std::string& name, const Pointer& where) {
+    return library.Resolve(name, where, {DefinitionKind::Bitmap}, "a bitmap fill");
+  };
+  BuiltShape built = BuildShape(shape, settings.twipsPerUnit, bitmaps);
+  glim::DefineShape(movie, id, built.bounds, built.fills, built.lines, built.records);
+}
+
+void WriteButton(glim::MovieWriter& movie, uint16_t id, const ButtonDef& button,
+                 const LibrarySettings& settings, const Library& library, const FrameIndex& frames) {
+  std::vector<glim::ButtonRecord> records;
+  for (const ButtonRecordSpec& spec : button.records) {
+    glim::ButtonRecord record;
+    record.flags = spec.states;
+    record.characterId = library.Resolve(spec.character, spec.where / "character",
+                                         {DefinitionKind::Shape}, "a button record");
+    record.depthOffset = spec.depthOffset;
+    record.matrix = PlacementMatrix(spec.transform, settings.twipsPerUnit, spec.where);
+    records.push_back(record);
+  }
+  glim::ActionListWriter actions;
+  WriteActions(button.actions, frames, &actions);
+  glim::DefineButton(movie, id, records, actions);
+}
+
+}  // namespace
+
+const char* KindName(DefinitionKind kind) {
+  switch (kind) {
+    case DefinitionKind::Shape: return "shape";
+    case DefinitionKind::Bitmap: return "bitmap";
+    case DefinitionKind::Button: return "button";
+  }
+  return "?";
+}
+
+std::vector<Definition> ReadLibrary(const Json& value, const Pointer& where) {
+  ObjectReader object(value, where);  // checks that it is an object
+  if (value.size() > kMaxDefinitions)
+    throw SourceError(where, "a movie holds at most 65535 definitions");
+  std::vector<Definition> definitions;
+  for (const auto& [name, definition] : value.items()) {
+    if (name.empty()) throw SourceError(where / name, "a definition needs a name");
+    object.Find(name);
+    definitions.push_back(ReadDefinition(name, definition, where / name));
+  }
+  return definitions;
+}
+
+Library::Library(std::vector<Definition> definitions) : definitions_(std::move(definitions)) {
+  for (size_t i = 0; i < definitions_.size(); ++i) index_[definitions_[i].name] = i;
+}
+
+uint16_t Library::Resolve(const std::string& name, const Pointer& where,
+                          std::initializer_list<DefinitionKind> allowed, const char* role) const {
+  auto it = index_.find(name);
+  if (it == index_.end()) {
+    std::vector<std::string> names;
+    for (const Definition& d : definitions_)
+      if (std::find(allowed.begin(), allowed.end(), d.Kind()) != allowed.end()) names.push_back(d.name);
+    std::string message = "no definition named '" + name + "' in the library";
+    if (std::optional<std::string> near = ClosestName(name, names))
+      message += " (did you mean '" + *near + "'?)";
+    throw SourceError(where, message);
+  }
+  const Definition& definition = definitions_[it->second];
+  if (std::find(allowed.begin(), allowed.end(), definition.Kind()) == allowed.end())
+    throw SourceError(where, "'" + name + "' is a " + KindName(definition.Kind()) + "; " + role +
+                                 " takes a " + Joined(allowed));
+  return static_cast<uint16_t>(it->second + 1);
+}
+
+void Library::WriteBitmaps(glim::MovieWriter& movie, const LibrarySettings& settings) const {
+  glim::JpegEncoder encoder(settings.jpegQuality);
+  bool tablesWritten = false;
+  for (size_t i = 0; i < definitions_.size(); ++i) {
+    const auto* bitmap = std::get_if<BitmapDef>(&definitions_[i].body);
+    if (!bitmap) continue;
+    std::filesystem::path file = settings.directory / bitmap->file;
+    RgbImage image;
+    try {
+      image = LoadImage(file.string(), bitmap->matte);
+    } catch (const ImageError& e) {
+      throw SourceError(bitmap->fileWhere, e.what());
+    }
+    if (!tablesWritten) {
+      glim::WriteJpegTables(movie, encoder);
+      tablesWritten = true;
+    }
+    glim::JpegPixels pixels{image.samples.data(), image.width, image.height, 3};
+    glim::WriteDefineBits(movie, static_cast<uint32_t>(i + 1), encoder, pixels);
+  }
+}
+
+void Library::Write(glim::MovieWriter& movie, const LibrarySettings& settings,
+                    const FrameIndex& frames) const {
+  WriteBitmaps(movie, settings);
+  for (size_t i = 0; i < definitions_.size(); ++i)
+    if (const auto* shape = std::get_if<ShapeDef>(&definitions_[i].body))
+      WriteShape(movie, static_cast<uint16_t>(i + 1), *shape, settings, *this);
+  for (size_t i = 0; i < definitions_.size(); ++i)
+    if (const auto* button = std::get_if<ButtonDef>(&definitions_[i].body))
+      WriteButton(movie, static_cast<uint16_t>(i + 1), *button, settings, *this, frames);
+}
+
+}  // namespace glmc

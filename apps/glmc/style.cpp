@@ -1,0 +1,276 @@
+#include "glmc/style.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace glmc {
+namespace {
+
+// Largest magnitude of a MATRIX field: 31 signed bits.
+constexpr double kMaxMatrixField = (1 << 30) - 1;
+// The gradient square of the stored form runs from -16384 to 16384 twips-like units; the
+// source's unit gradient runs from -1 to 1.
+constexpr double kGradientHalfSide = 16384;
+constexpr double kTwipsPerPixel = 20;
+constexpr uint32_t kMaxLineWidth = 0xFFFF;
+constexpr size_t kMaxStops = glim::kMaxGradientEntries;
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+Affine Translation(Point p) { return {1, 0, 0, 1, p.x, p.y}; }
+Affine Scaling(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
+
+// Stops: [[offset, "#RRGGBB"], ...] with offsets 0..1, increasing.
+std::vector<glim::GradientEntry> ReadStops(const Json& value, const Pointer& where) {
+  const Json& stops = ReadArray(value, where, 1, kMaxStops);
+  std::vector<glim::GradientEntry> entries;
+  double previous = 0;
+  for (size_t i = 0; i < stops.size(); ++i) {
+    Pointer at = where / i;
+    const Json& stop = ReadArray(stops[i], at, 2, 2);
+    double offset = ReadNumber(stop[0], at / 0, 0, 1);
+    if (i > 0 && offset < previous)
+      throw SourceError(at / 0, "stop offsets must not decrease");
+    previous = offset;
+    glim::GradientEntry entry;
+    entry.ratio = static_cast<uint8_t>(std::lround(offset * 255));
+    entry.color = ReadColor(stop[1], at / 1);
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+void RefuseTransformBeside(ObjectReader& object, const char* key) {
+  if (HasTransform(object))
+    throw SourceError(object.At(key), std::string("give either '") + key +
+                                          "' or translate/scale/rotate/matrix, not both");
+}
+
+// A gradient without any geometry would span two units: surely a forgotten key.
+Affine GradientTransform(ObjectReader& object, const char* keys) {
+  if (!HasTransform(object))
+    throw SourceError(object.Where(), std::string("the gradient needs ") + keys +
+                                          " or a transform (translate/scale/rotate/matrix)");
+  return ReadTransform(object);
+}
+
+Affine LinearGeometry(ObjectReader& object) {
+  if (!object.Has("from") && !object.Has("to")) return GradientTransform(object, "'from' and 'to'");
+  RefuseTransformBeside(object, object.Has("from") ? "from" : "to");
+  Point from = ReadPoint(object.Required("from"), object.At("from"));
+  Point to = ReadPoint(object.Required("to"), object.At("to"));
+  if (from == to) throw SourceError(object.At("to"), "the gradient needs 'from' and 'to' apart");
+  // x = -1 at `from`, x = 1 at `to`; the y axis turned with it, same length.
+  double hx = (to.x - from.x) / 2, hy = (to.y - from.y) / 2;
+  return {hx, hy, -hy, hx, (from.x + to.x) / 2, (from.y + to.y) / 2};
+}
+
+Affine RadialGeometry(ObjectReader& object) {
+  if (!object.Has("center") && !object.Has("radius"))
+    return GradientTransform(object, "'center' and 'radius'");
+  RefuseTransformBeside(object, object.Has("center") ? "center" : "radius");
+  Point center = ReadPoint(object.Required("center"), object.At("center"));
+  const Json& radius = object.Required("radius");
+  Pointer at = object.At("radius");
+  double rx, ry;
+  if (radius.is_array()) {
+    ReadArray(radius, at, 2, 2);
+    rx = ReadNumber(radius[0], at / 0);
+    ry = ReadNumber(radius[1], at / 1);
+  } else {
+    rx = ry = ReadNumber(radius, at);
+  }
+  if (rx <= 0 || ry <= 0) throw SourceError(at, "the radius must be positive");
+  return Multiply(Translation(center), Scaling(rx, ry));
+}
+
+void CheckInvertible(const glim::Matrix2D& m, const Pointer& where) {
+  if (int64_t{m.a} * m.d - int64_t{m.b} * m.c == 0)
+    throw SourceError(where, "the transform flattens the fill to a line or a point");
+}
+
+}  // namespace
+
+glim::Rgba ReadColor(const Json& value, const Pointer& where) {
+  std::string text = ReadString(value, where);
+  bool ok = text.size() == 7 && text[0] == '#';
+  int digits[6] = {};
+  for (size_t i = 0; ok && i < 6; ++i) ok = (digits[i] = HexDigit(text[i + 1])) >= 0;
+  if (!ok) throw SourceError(where, "expected a colour '#RRGGBB', found '" + text + "'");
+  return glim::MakeRgba(digits[0] * 16 + digits[1], digits[2] * 16 + digits[3],
+                        digits[4] * 16 + digits[5]);
+}
+
+Point ReadPoint(const Json& value, const Pointer& where) {
+  const Json& pair = ReadArray(value, where, 2, 2);
+  return {ReadNumber(pair[0], where / 0), ReadNumber(pair[1], where / 1)};
+}
+
+Affine Multiply(const Affine& o, const Affine& i) {
+  return {o.a * i.a + o.c * i.b,        o.b * i.a + o.d * i.b,
+          o.a * i.c + o.c * i.d,        o.b * i.c + o.d * i.d,
+          o.a * i.tx + o.c * i.ty + o.tx, o.b * i.tx + o.d * i.ty + o.ty};
+}
+
+Affine Rotation(double degrees) {
+  double turned = std::fmod(degrees, 360.0);
+  if (turned < 0) turned += 360;
+  double c, s;
+  if (turned == 0) c = 1, s = 0;
+  else if (turned == 90) c = 0, s = 1;
+  else if (turned == 180) c = -1, s = 0;
+  else if (turned == 270) c = 0, s = -1;
+  else c = std::cos(turned * std::numbers::pi / 180), s = std::sin(turned * std::numbers::pi / 180);
+  return {c, s, -s, c, 0, 0};
+}
+
+bool HasTransform(const ObjectReader& object) {
+  return object.Has("translate") || object.Has("scale") || object.Has("rotate") ||
+         object.Has("matrix");
+}
+
+Affine ReadTransform(ObjectReader& object) {
+  const Json* matrix = object.Find("matrix");
+  const Json* translate = object.Find("translate");
+  const Json* scale = object.Find("scale");
+  const Json* rotate = object.Find("rotate");
+  if (matrix) {
+    if (translate || scale || rotate)
+      throw SourceError(object.At("matrix"), "give either 'matrix' or translate/scale/rotate, not both");
+    Pointer at = object.At("matrix");
+    const Json& six = ReadArray(*matrix, at, 6, 6);
+    double v[6];
+    for (size_t i = 0; i < 6; ++i) v[i] = ReadNumber(six[i], at / i);
+    return {v[0], v[1], v[2], v[3], v[4], v[5]};
+  }
+  Affine result;
+  if (scale) {
+    Pointer at = object.At("scale");
+    if (scale->is_array()) {
+      ReadArray(*scale, at, 2, 2);
+      result = Scaling(ReadNumber((*scale)[0], at / 0), ReadNumber((*scale)[1], at / 1));
+    } else {
+      double s = ReadNumber(*scale, at);
+      result = Scaling(s, s);
+    }
+  }
+  if (rotate) result = Multiply(Rotation(ReadNumber(*rotate, object.At("rotate"))), result);
+  if (translate) result = Multiply(Translation(ReadPoint(*translate, object.At("translate"))), result);
+  return result;
+}
+
+glim::Fixed ToFixed(double value, const Pointer& where) {
+  double raw = std::round(value * 65536);
+  if (!(std::fabs(raw) <= kMaxMatrixField))
+    throw SourceError(where, "a factor of the transform is out of range (its magnitude must stay below 16384)");
+  return static_cast<glim::Fixed>(raw);
+}
+
+int32_t ToTwips(double length, double twipsPerUnit, const Pointer& where) {
+  double twips = std::round(length * twipsPerUnit);
+  if (!(std::fabs(twips) <= kMaxMatrixField))
+    throw SourceError(where, "a translation is out of range (beyond 1073741823 twips)");
+  return static_cast<int32_t>(twips);
+}
+
+glim::Matrix2D PlacementMatrix(const Affine& t, double twipsPerUnit, const Pointer& where) {
+  glim::Matrix2D m;
+  m.a = ToFixed(t.a, where);
+  m.b = ToFixed(t.b, where);
+  m.c = ToFixed(t.c, where);
+  m.d = ToFixed(t.d, where);
+  m.tx = ToTwips(t.tx, twipsPerUnit, where);
+  m.ty = ToTwips(t.ty, twipsPerUnit, where);
+  return m;
+}
+
+FillSpec ReadFill(const Json& value, const Pointer& where) {
+  FillSpec fill;
+  fill.where = where;
+  if (value.is_null()) return fill;
+  if (value.is_string()) {
+    fill.kind = FillKind::Solid;
+    fill.color = ReadColor(value, where);
+    return fill;
+  }
+  ObjectReader object(value, where);
+  std::string type = ReadString(object.Required("type"), object.At("type"));
+  if (type == "solid") {
+    fill.kind = FillKind::Solid;
+    fill.color = ReadColor(object.Required("color"), object.At("color"));
+  } else if (type == "linear" || type == "radial") {
+    fill.kind = type == "linear" ? FillKind::Linear : FillKind::Radial;
+    fill.stops = ReadStops(object.Required("stops"), object.At("stops"));
+    if (fill.kind == FillKind::Linear) {
+      object.Find("from");
+      object.Find("to");
+      fill.geometry = LinearGeometry(object);
+    } else {
+      object.Find("center");
+      object.Find("radius");
+      fill.geometry = RadialGeometry(object);
+    }
+  } else if (type == "bitmap") {
+    fill.kind = FillKind::Bitmap;
+    fill.bitmap = ReadString(object.Required("bitmap"), object.At("bitmap"));
+    fill.geometry = ReadTransform(object);
+  } else {
+    throw SourceError(object.At("type"), "unknown fill type '" + type +
+                                             "'; expected solid, linear, radial or bitmap");
+  }
+  object.Finish();
+  return fill;
+}
+
+LineSpec ReadLine(const Json& value, const Pointer& where) {
+  LineSpec line;
+  line.where = where;
+  if (value.is_null()) return line;
+  ObjectReader object(value, where);
+  line.present = true;
+  line.color = ReadColor(object.Required("color"), object.At("color"));
+  if (const Json* width = object.Find("width")) line.width = ReadNumber(*width, object.At("width"), 0, 1e9);
+  object.Finish();
+  return line;
+}
+
+glim::ShapeFill StoredFill(const FillSpec& fill, double twipsPerUnit, uint16_t bitmapId) {
+  switch (fill.kind) {
+    case FillKind::None:
+    case FillKind::Solid: return glim::SolidFill(fill.color);
+    case FillKind::Linear:
+    case FillKind::Radial: {
+      // Gradient square to source units to twips: the factors scale by twipsPerUnit / 16384.
+      Affine g = fill.geometry;
+      double k = twipsPerUnit / kGradientHalfSide;
+      Affine stored{g.a * k, g.b * k, g.c * k, g.d * k, g.tx, g.ty};
+      glim::Matrix2D m = PlacementMatrix(stored, twipsPerUnit, fill.where);
+      CheckInvertible(m, fill.where);
+      return fill.kind == FillKind::Linear ? glim::LinearGradientFill(m, fill.stops)
+                                           : glim::RadialGradientFill(m, fill.stops);
+    }
+    case FillKind::Bitmap: {
+      Affine g = fill.geometry;
+      Affine stored{g.a * twipsPerUnit, g.b * twipsPerUnit, g.c * twipsPerUnit,
+                    g.d * twipsPerUnit, g.tx, g.ty};
+      glim::Matrix2D m = PlacementMatrix(stored, twipsPerUnit, fill.where);
+      CheckInvertible(m, fill.where);
+      return glim::BitmapFill(bitmapId, m);
+    }
+  }
+  return glim::SolidFill(fill.color);
+}
+
+glim::ShapeLine StoredLine(const LineSpec& line, double twipsPerUnit) {
+  double twips = line.width ? std::round(*line.width * twipsPerUnit) : kTwipsPerPixel;
+  if (twips > kMaxLineWidth)
+    throw SourceError(line.where / "width", "the line is too wide (at most 65535 twips)");
+  return {static_cast<uint32_t>(twips), line.color};
+}
+
+}  // namespace glmc
