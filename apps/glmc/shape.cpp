@@ -18,6 +18,7 @@ ShapePath ReadPath(ObjectReader& object) {
   }
   if (const Json* fill = object.Find("fill")) path.fill = ReadFill(*fill, object.At("fill"));
   if (const Json* line = object.Find("line")) path.line = ReadLine(*line, object.At("line"));
+  object.Finish();  // a misspelt "fill" is reported as such, not as a missing fill
   if (path.fill.kind == FillKind::None && !path.line.present)
     throw SourceError(object.Where(), "the path has neither a fill nor a line");
   return path;
@@ -78,7 +79,6 @@ ShapeDef ReadShape(ObjectReader& object) {
     for (size_t i = 0; i < paths.size(); ++i) {
       ObjectReader entry(paths[i], at / i);
       shape.paths.push_back(ReadPath(entry));
-      entry.Finish();
     }
   } else {
     object.Find("paths");

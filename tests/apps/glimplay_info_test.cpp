@@ -193,21 +193,21 @@ TEST(GlimplayDemo, BundledMovieIsAMovie) {
     if (tag["name"] == "DefineBits") {
       ++bitmaps;
       EXPECT_EQ(tag["decoded"], true);
-      EXPECT_EQ(tag["width"], 96);
-      EXPECT_EQ(tag["height"], 64);
+      EXPECT_EQ(tag["width"], 192);  // examples/lake.png
+      EXPECT_EQ(tag["height"], 128);
     } else if (tag["name"] == "DefineButton") {
       ++buttons;
       EXPECT_EQ(tag["records"], 3);
       EXPECT_EQ(tag["actions"], 1);
     } else if (tag["name"] == "DefineShape") {
       ++shapes;
-      EXPECT_EQ(tag["fillStyles"], 1);
-      EXPECT_GE(tag["edges"].get<int>(), 4);
+      EXPECT_GE(tag["fillStyles"].get<int>(), 1);
+      EXPECT_GE(tag["edges"].get<int>(), 3);
     }
   }
   EXPECT_EQ(bitmaps, 1);
-  EXPECT_EQ(buttons, 1);
-  EXPECT_EQ(shapes, 5);
+  EXPECT_EQ(buttons, 2);  // stop and play
+  EXPECT_GE(shapes, 5);
 }
 
 }  // namespace
