@@ -148,8 +148,14 @@ const Json* ObjectReader::Find(std::string_view key) {
 
 const Json& ObjectReader::Required(std::string_view key) {
   const Json* member = Find(key);
-  if (!member) throw SourceError(where_, "missing key '" + std::string(key) + "'");
-  return *member;
+  if (member) return *member;
+  // A misspelt required key reads better as the typo it is than as a missing key.
+  for (const auto& [name, value] : value_.items()) {
+    if (std::find(known_.begin(), known_.end(), name) != known_.end()) continue;
+    if (ClosestName(name, {std::string(key)}))
+      throw SourceError(At(name), "unknown key '" + name + "' (did you mean '" + std::string(key) + "'?)");
+  }
+  throw SourceError(where_, "missing key '" + std::string(key) + "'");
 }
 
 void ObjectReader::Finish() const {
@@ -207,8 +213,9 @@ const Json& ReadArray(const Json& value, const Pointer& where, size_t minSize, s
                            : maxSize == SIZE_MAX
                                ? "at least " + std::to_string(minSize)
                                : std::to_string(minSize) + " to " + std::to_string(maxSize);
-    throw SourceError(where, "expected " + expected + " elements, found " +
-                                 std::to_string(value.size()));
+    bool one = (minSize == maxSize || maxSize == SIZE_MAX) && minSize == 1;
+    throw SourceError(where, "expected " + expected + (one ? " element" : " elements") +
+                                 ", found " + std::to_string(value.size()));
   }
   return value;
 }

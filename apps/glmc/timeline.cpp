@@ -91,7 +91,8 @@ struct Placed {
 }  // namespace
 
 std::vector<FrameSpec> ReadTimeline(const Json& value, const Pointer& where) {
-  const Json& list = ReadArray(value, where, 1, kMaxFrames);
+  const Json& list = ReadArray(value, where, 0, kMaxFrames);
+  if (list.empty()) throw SourceError(where, "the timeline needs at least one frame");
   std::vector<FrameSpec> frames;
   for (size_t i = 0; i < list.size(); ++i) frames.push_back(ReadFrame(list[i], where / i));
   return frames;

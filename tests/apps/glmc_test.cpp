@@ -1,0 +1,815 @@
+// The movie compiler: sources compiled by the glmc binary and read back (through `glimplay info`
+// and through the movie readers), the path parser and the curve approximation on their own, and
+// the messages of broken sources.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <png.h>
+
+#include "author/jpeg_writer.h"
+#include "glmc/curve_approx.h"
+#include "glmc/outline.h"
+#include "glmc/svg_path.h"
+#include "movie/button_definition.h"
+#include "movie/movie_display.h"
+#include "movie/movie_stream.h"
+#include "movie/shape_definition.h"
+
+namespace glim {
+namespace {
+
+struct CommandRun {
+  int status = -1;
+  std::string out;
+};
+
+CommandRun Run(const std::string& command) {
+  CommandRun run;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+CommandRun Glmc(const std::string& arguments) { return Run(std::string(GLMC_CLI) + " " + arguments); }
+
+nlohmann::json InfoTags(const std::string& movie) {
+  CommandRun run = Run(std::string(GLIMPLAY_CLI) + " info --json --tags " + movie);
+  EXPECT_EQ(run.status, 0) << run.out;
+  return nlohmann::json::parse(run.out, nullptr, false);
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Placements and removals as the movie stream hands them to the stage.
+struct StageCall {
+  bool place = false;
+  uint32_t id = 0;
+  uint32_t depth = 0;
+  Matrix2D matrix;
+};
+
+class CapturingDisplay : public MovieDisplay {
+ public:
+  void Place(Character* character, uint32_t key, const Matrix2D& matrix) override {
+    calls.push_back({true, character->id, key & 0xFFFF, matrix});
+  }
+  void Remove(uint32_t key) override { calls.push_back({false, key >> 16, key & 0xFFFF, {}}); }
+  void ClearAll() override {}
+  void SetBackgroundColor(Rgba, int) override {}
+  void ForgetCharacter(const Character*) override {}
+  std::vector<StageCall> calls;
+};
+
+// A compiled movie loaded into a stream, with the definitions read back through the readers.
+struct LoadedMovie {
+  explicit LoadedMovie(const std::string& path) : bytes(ReadBytes(path)) {
+    stream = std::make_unique<MovieStream>();
+    stream->AttachDisplay(&display);
+    stream->Append(bytes.data(), static_cast<int32_t>(bytes.size()));
+  }
+  const Character* Find(uint32_t id) const { return stream->Characters().Find(id); }
+  std::unique_ptr<ShapeStyles> Styles(uint32_t id, StreamReader* reader) const {
+    *reader = stream->ReaderAt(Find(id)->dataOffset);
+    auto styles = std::make_unique<ShapeStyles>();
+    ReadShapeStyles(*reader, &stream->Characters(), styles.get());
+    return styles;
+  }
+  std::vector<Action> FrameActions() {
+    std::vector<Action> actions;
+    for (int i = 0; i < stream->ActionQueue().count; ++i) {
+      ActionListReader reader(stream->ReaderAt(stream->ActionQueue().offsets[i]));
+      for (Action a; reader.Next(&a);) actions.push_back(a);
+    }
+    stream->ActionQueue().Clear();
+    return actions;
+  }
+
+  std::vector<uint8_t> bytes;
+  CapturingDisplay display;  // outlives the stream
+  std::unique_ptr<MovieStream> stream;
+};
+
+Matrix2D M(Fixed a, Fixed b, Fixed c, Fixed d, int32_t tx, int32_t ty) { return {a, b, c, d, tx, ty}; }
+
+void WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_RGBA;
+  ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr));
+}
+
+// A complete JPEG file: the encoder's tables stream and image stream joined (the tables' EOI
+// and the image's SOI dropped).
+void WriteJpeg(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+  JpegEncoder encoder(95);
+  std::vector<uint8_t> tables = encoder.Tables();
+  std::vector<uint8_t> image = encoder.Image({rgb.data(), width, height, 3});
+  ASSERT_GT(tables.size(), 4u);
+  ASSERT_GT(image.size(), 4u);
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(tables.data()), static_cast<std::streamsize>(tables.size() - 2));
+  file.write(reinterpret_cast<const char*>(image.data() + 2), static_cast<std::streamsize>(image.size() - 2));
+}
+
+class GlmcTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("glmc-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string WriteText(const std::string& name, const std::string& text) const {
+    std::ofstream(Path(name), std::ios::binary) << text;
+    return Path(name);
+  }
+
+  std::filesystem::path dir_;
+};
+
+// Every construct of the source format, compiled and read back field by field.
+const char* kEveryConstruct = R"({
+  "movie": {"width": 320, "height": 240, "units": "px", "frameRate": 24.5,
+            "background": "#102030", "jpegQuality": 90},
+  "library": {
+    "photo": {"type": "bitmap", "file": "photo.png", "matte": "#0000FF"},
+    "snap": {"type": "bitmap", "file": "snap.jpg"},
+    "box": {"type": "shape", "path": "M0 0 H10 V5 H0 Z", "fill": "#FF8000",
+            "line": {"color": "#000080", "width": 2}},
+    "art": {"type": "shape", "paths": [
+      {"path": "M0 0 H100 V100 H0 Z",
+       "fill": {"type": "linear", "from": [0, 0], "to": [100, 0],
+                "stops": [[0, "#FF0000"], [0.5, "#00FF00"], [1, "#0000FF"]]}},
+      {"path": "M30 50 a20 20 0 1 0 40 0 a20 20 0 1 0 -40 0",
+       "fill": {"type": "radial", "center": [50, 50], "radius": [20, 10],
+                "stops": [[0, "#FFFFFF"], [1, "#000000"]]}},
+      {"path": "M0 0 L16 0 L16 16 L0 16",
+       "fill": {"type": "bitmap", "bitmap": "photo", "translate": [1, 2], "scale": 2}},
+      {"path": "M0 0 C10 -10 20 10 30 0", "line": {"color": "#00FF00"}}
+    ]},
+    "btn": {"type": "button", "records": [
+      {"character": "box", "states": ["up", "hit"]},
+      {"character": "art", "states": ["over", "down"], "depth": 7, "rotate": 90, "translate": [5, 6]}
+    ], "actions": ["play", "stop", "nextFrame", "previousFrame", "toggleQuality",
+                   {"gotoFrame": "end"}, {"getURL": "http://example.com/", "target": "_blank"}]}
+  },
+  "timeline": [
+    {"place": [{"character": "box", "depth": 1, "translate": [10, 20]},
+               {"character": "btn", "depth": 2, "matrix": [1, 0.5, -0.5, 1, 3, 4]}],
+     "actions": ["stop"]},
+    {"move": [{"depth": 1, "scale": [2, 3], "rotate": 90, "translate": [1, 1]}]},
+    {"label": "end", "remove": [1], "place": [{"character": "art", "depth": 1}],
+     "actions": [{"gotoFrame": 0}, "play", {"getURL": "GMCommand:hello"}]}
+  ]
+})";
+
+enum : uint32_t { kPhoto = 1, kSnap = 2, kBox = 3, kArt = 4, kButton = 5 };
+
+class GlmcEveryConstruct : public GlmcTest {
+ protected:
+  void SetUp() override {
+    GlmcTest::SetUp();
+    // 16 x 8: the left half opaque red, the right half fully transparent red (shows the matte).
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 16; ++x) rgba.insert(rgba.end(), {255, 0, 0, uint8_t(x < 8 ? 255 : 0)});
+    WritePng(Path("photo.png"), 16, 8, rgba);
+    std::vector<uint8_t> green;
+    for (int i = 0; i < 24 * 16; ++i) green.insert(green.end(), {0, 200, 0});
+    WriteJpeg(Path("snap.jpg"), 24, 16, green);
+    std::string source = WriteText("every.json", kEveryConstruct);
+    CommandRun run = Glmc(source + " -o " + Path("every.glm"));
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, "");
+  }
+};
+
+TEST_F(GlmcEveryConstruct, HeaderTagsAndDefinitionsThroughInfo) {
+  nlohmann::json info = InfoTags(Path("every.glm"));
+  EXPECT_EQ(info["frameRect"], nlohmann::json::array({0, 6400, 0, 4800}));
+  EXPECT_DOUBLE_EQ(info["frameRate"].get<double>(), 24.5);
+  EXPECT_EQ(info["frameCount"], 3);
+  EXPECT_EQ(info["hasEnd"], true);
+  EXPECT_EQ(info["truncated"], false);
+  EXPECT_EQ(info["tags"], (nlohmann::json{{"0", 1}, {"1", 3}, {"2", 2}, {"4", 4}, {"5", 2},
+                                          {"6", 2}, {"7", 1}, {"8", 1}, {"9", 1}, {"12", 2}}));
+  const nlohmann::json& list = info["tagList"];
+  std::vector<std::string> names;
+  for (const nlohmann::json& tag : list) names.push_back(tag["name"]);
+  const std::vector<std::string> expected = {
+      "SetBackgroundColor", "JPEGTables", "DefineBits", "DefineBits", "DefineShape",
+      "DefineShape", "DefineButton", "PlaceObject", "PlaceObject", "DoAction", "ShowFrame",
+      "RemoveObject", "PlaceObject", "ShowFrame", "RemoveObject", "PlaceObject", "DoAction",
+      "ShowFrame", "End"};
+  ASSERT_EQ(names, expected);
+  EXPECT_EQ(list[2]["id"], kPhoto);
+  EXPECT_EQ(list[2]["decoded"], true);
+  EXPECT_EQ(list[2]["width"], 16);
+  EXPECT_EQ(list[2]["height"], 8);
+  EXPECT_EQ(list[3]["width"], 24);
+  EXPECT_EQ(list[3]["height"], 16);
+  // The box: 200 x 100 twips widened by half its 40-twip line.
+  EXPECT_EQ(list[4]["id"], kBox);
+  EXPECT_EQ(list[4]["bounds"], nlohmann::json::array({-20, 220, -20, 120}));
+  EXPECT_EQ(list[4]["fillStyles"], 1);
+  EXPECT_EQ(list[4]["lineStyles"], 1);
+  EXPECT_EQ(list[4]["edges"], 4);
+  EXPECT_EQ(list[5]["id"], kArt);
+  EXPECT_EQ(list[5]["fillStyles"], 3);
+  EXPECT_EQ(list[5]["lineStyles"], 1);
+  EXPECT_EQ(list[6]["records"], 2);
+  EXPECT_EQ(list[6]["actions"], 7);
+  EXPECT_EQ(list[7]["characterId"], kBox);
+  EXPECT_EQ(list[7]["depth"], 1);
+  EXPECT_EQ(list[8]["characterId"], kButton);
+  EXPECT_EQ(list[9]["actions"], 1);
+  EXPECT_EQ(list[16]["actions"], 3);
+}
+
+TEST_F(GlmcEveryConstruct, StylesAndRecordsReadBack) {
+  LoadedMovie movie(Path("every.glm"));
+  ASSERT_EQ(movie.stream->Seek(0), kStepDone);
+
+  StreamReader reader;
+  auto box = movie.Styles(kBox, &reader);
+  EXPECT_EQ(box->fills[1].kind, FillStyleKind::Solid);
+  EXPECT_EQ(box->fills[1].color, (StyleColor{255, 128, 0}));
+  EXPECT_EQ(box->lines[1], (LineStyle{40, {0, 0, 128}}));
+  ShapeRecordReader boxRecords(reader, box->fillCount, box->lineCount);
+  ShapeRecord first = boxRecords.Next();
+  EXPECT_EQ(first.kind, ShapeRecordKind::StyleChange);
+  EXPECT_EQ(first.flags, kShapeMoveTo | kShapeFill0 | kShapeLine);
+  EXPECT_EQ(boxRecords.fill0, 1u);
+  EXPECT_EQ(boxRecords.line, 1u);
+  std::vector<SPoint> corners;
+  for (ShapeRecord r = boxRecords.Next(); r.kind == ShapeRecordKind::StraightEdge; r = boxRecords.Next())
+    corners.push_back(r.to);
+  EXPECT_EQ(corners, (std::vector<SPoint>{{200, 0}, {200, 100}, {0, 100}, {0, 0}}));
+
+  auto art = movie.Styles(kArt, &reader);
+  // Linear from (0, 0) to (100, 0) px: the square's half side 16384 onto 50 px = 1000 twips.
+  const FillStyle& linear = art->fills[1];
+  EXPECT_EQ(linear.type, kFillTypeLinearGradient);
+  EXPECT_EQ(linear.matrix, M(4000, 0, 0, 4000, 1000, 0));
+  ASSERT_EQ(linear.entryCount, 3);
+  EXPECT_EQ(linear.entries[0], (GradientEntry{0, MakeRgba(255, 0, 0)}));
+  EXPECT_EQ(linear.entries[1], (GradientEntry{128, MakeRgba(0, 255, 0)}));
+  EXPECT_EQ(linear.entries[2], (GradientEntry{255, MakeRgba(0, 0, 255)}));
+  const FillStyle& radial = art->fills[2];
+  EXPECT_TRUE(radial.IsRadialGradient());
+  EXPECT_EQ(radial.matrix, M(1600, 0, 0, 800, 1000, 1000));  // radii 20 and 10 px
+  const FillStyle& bitmap = art->fills[3];
+  EXPECT_EQ(bitmap.kind, FillStyleKind::Bitmap);
+  EXPECT_EQ(bitmap.bitmapId, kPhoto);
+  EXPECT_EQ(bitmap.matrix, M(40 << 16, 0, 0, 40 << 16, 20, 40));  // 2 px per bitmap pixel
+  EXPECT_EQ(art->lines[1].width, 20);  // one pixel by default
+
+  // Per path: the style selection of its first move, and where its contours end.
+  struct PathSeen {
+    uint32_t fill0, line;
+    int edges;
+    SPoint end;
+  };
+  std::vector<PathSeen> paths;
+  ShapeRecordReader records(reader, art->fillCount, art->lineCount);
+  for (ShapeRecord r = records.Next(); r.kind != ShapeRecordKind::End; r = records.Next()) {
+    if (r.kind == ShapeRecordKind::StyleChange && (r.flags & kShapeFill0)) {
+      paths.push_back({records.fill0, records.line, 0, r.to});
+    } else if (r.kind != ShapeRecordKind::StyleChange) {
+      ++paths.back().edges;
+      paths.back().end = r.to;
+    }
+  }
+  ASSERT_EQ(paths.size(), 4u);
+  EXPECT_EQ(paths[0].fill0, 1u);
+  EXPECT_EQ(paths[0].line, 0u);
+  EXPECT_EQ(paths[1].fill0, 2u);
+  EXPECT_EQ(paths[1].end, (SPoint{600, 1000}));  // the second arc returns to the start
+  EXPECT_EQ(paths[2].fill0, 3u);
+  EXPECT_EQ(paths[2].edges, 4);  // the open filled path gets its closing edge
+  EXPECT_EQ(paths[2].end, (SPoint{0, 0}));
+  EXPECT_EQ(paths[3].fill0, 0u);  // line only
+  EXPECT_EQ(paths[3].line, 1u);
+  EXPECT_EQ(paths[3].end, (SPoint{600, 0}));
+
+  // Bitmaps: the transparent half of the PNG lies on the blue matte; the JPEG stays green.
+  const Bitmap& photo = movie.Find(kPhoto)->bitmap;
+  uint16_t left = BitmapRow(photo, 4)[2], right = BitmapRow(photo, 4)[13];
+  EXPECT_GE(left >> 10 & 31, 28);
+  EXPECT_LE(left & 31, 3);
+  EXPECT_LE(right >> 10 & 31, 3);
+  EXPECT_GE(right & 31, 28);
+  uint16_t snap = BitmapRow(movie.Find(kSnap)->bitmap, 8)[12];
+  EXPECT_NEAR(snap >> 5 & 31, 200 >> 3, 1);
+  EXPECT_LE(snap >> 10 & 31, 1);
+}
+
+TEST_F(GlmcEveryConstruct, ButtonTimelineAndActionsReadBack) {
+  LoadedMovie movie(Path("every.glm"));
+  ASSERT_EQ(movie.stream->Seek(0), kStepDone);
+
+  const Character* button = movie.Find(kButton);
+  ButtonRecordReader records(movie.stream->ReaderAt(button->dataOffset));
+  ButtonRecord record;
+  ASSERT_TRUE(records.Next(&record));
+  EXPECT_EQ(record.flags, kButtonUp | kButtonHitTest);
+  EXPECT_EQ(record.characterId, kBox);
+  EXPECT_EQ(record.depthOffset, 1);  // its place in the list
+  EXPECT_EQ(record.matrix, Matrix2D{});
+  ASSERT_TRUE(records.Next(&record));
+  EXPECT_EQ(record.flags, kButtonOver | kButtonDown);
+  EXPECT_EQ(record.characterId, kArt);
+  EXPECT_EQ(record.depthOffset, 7);
+  EXPECT_EQ(record.matrix, M(0, 0x10000, -0x10000, 0, 100, 120));  // 90 degrees, then (5, 6) px
+  EXPECT_FALSE(records.Next(&record));
+  std::vector<uint8_t> codes;
+  ActionListReader clicks(SkipButtonRecords(movie.stream->ReaderAt(button->dataOffset)));
+  Action action;
+  while (clicks.Next(&action)) {
+    codes.push_back(action.code);
+    if (action.code == kActionGotoFrame) {
+      EXPECT_EQ(action.frame, 2);  // the frame labelled "end"
+    }
+    if (action.code == kActionGetUrl) {
+      EXPECT_EQ(action.url, "http://example.com/");
+      EXPECT_EQ(action.target, "_blank");
+    }
+  }
+  EXPECT_EQ(codes, (std::vector<uint8_t>{kActionPlay, kActionStop, kActionNextFrame,
+                                         kActionPreviousFrame, kActionToggleQuality,
+                                         kActionGotoFrame, kActionGetUrl}));
+
+  // Frame 0 places the box at (10, 20) px and the button with the six numbers as given.
+  std::vector<StageCall>& calls = movie.display.calls;
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_TRUE(calls[0].place);
+  EXPECT_EQ(calls[0].id, kBox);
+  EXPECT_EQ(calls[0].depth, 1u);
+  EXPECT_EQ(calls[0].matrix, M(0x10000, 0, 0, 0x10000, 200, 400));
+  EXPECT_EQ(calls[1].id, kButton);
+  EXPECT_EQ(calls[1].depth, 2u);
+  EXPECT_EQ(calls[1].matrix, M(0x10000, 0x8000, -0x8000, 0x10000, 60, 80));
+  std::vector<Action> frame0 = movie.FrameActions();
+  ASSERT_EQ(frame0.size(), 1u);
+  EXPECT_EQ(frame0[0].code, kActionStop);
+
+  // Frame 1 moves the box: scale (2, 3), then 90 degrees, then (1, 1) px.
+  calls.clear();
+  ASSERT_EQ(movie.stream->Seek(1), kStepDone);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_FALSE(calls[0].place);
+  EXPECT_EQ(calls[0].id, kBox);
+  EXPECT_EQ(calls[1].matrix, M(0, 2 << 16, -3 << 16, 0, 20, 20));
+  EXPECT_TRUE(movie.FrameActions().empty());
+
+  // Frame 2 swaps the box for the art at depth 1.
+  calls.clear();
+  ASSERT_EQ(movie.stream->Seek(2), kStepDone);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_FALSE(calls[0].place);
+  EXPECT_EQ(calls[0].id, kBox);
+  EXPECT_EQ(calls[1].id, kArt);
+  EXPECT_EQ(calls[1].matrix, Matrix2D{});
+  std::vector<Action> frame2 = movie.FrameActions();
+  ASSERT_EQ(frame2.size(), 3u);
+  EXPECT_EQ(frame2[0].code, kActionGotoFrame);
+  EXPECT_EQ(frame2[0].frame, 0);
+  EXPECT_EQ(frame2[1].code, kActionPlay);
+  EXPECT_EQ(frame2[2].url, "GMCommand:hello");
+  EXPECT_EQ(frame2[2].target, "");
+}
+
+// Paths in twips as "M x,y L x,y Q cx,cy x,y ... Z", contours separated by " | ".
+std::string Outline(const std::string& data, double twipsPerUnit = 1) {
+  std::string text;
+  for (const glmc::Contour& contour : glmc::OutlineInTwips(glmc::ParseSvgPath(data), twipsPerUnit)) {
+    if (!text.empty()) text += " | ";
+    text += "M" + std::to_string(contour.start.x) + "," + std::to_string(contour.start.y);
+    for (const glmc::OutlineEdge& edge : contour.edges) {
+      if (edge.curved)
+        text += " Q" + std::to_string(edge.control.x) + "," + std::to_string(edge.control.y) + " " +
+                std::to_string(edge.to.x) + "," + std::to_string(edge.to.y);
+      else
+        text += " L" + std::to_string(edge.to.x) + "," + std::to_string(edge.to.y);
+    }
+    if (contour.closed) text += " Z";
+  }
+  return text;
+}
+
+TEST(GlmcPath, CommandsInTwips) {
+  struct Case {
+    const char* data;
+    double twipsPerUnit;
+    const char* expected;
+  };
+  // The cubics below are quadratics written as cubics (control points 2/3 of the way to the
+  // quadratic's), so each becomes exactly one quadratic.
+  const Case cases[] = {
+      {"M10 20 L30 40 H50 V60 Z", 1, "M10,20 L30,40 L50,40 L50,60 L10,20 Z"},
+      {"m10 20 l20 20 h20 v20 z", 1, "M10,20 L30,40 L50,40 L50,60 L10,20 Z"},
+      {"M0 0 10 0 10 10", 1, "M0,0 L10,0 L10,10"},                 // pairs after M are L
+      {"m5 5 10 0 0 10", 1, "M5,5 L15,5 L15,15"},                  // pairs after m are l
+      {"M0 0 L10 0 20 5 H30 40 V1 2", 1, "M0,0 L10,0 L20,5 L30,5 L40,5 L40,1 L40,2"},
+      {"M0 0 Q10 10 20 0 T40 0 T60 0", 1, "M0,0 Q10,10 20,0 Q30,-10 40,0 Q50,10 60,0"},
+      {"m0 0 q10 10 20 0 t20 0", 1, "M0,0 Q10,10 20,0 Q30,-10 40,0"},
+      {"M0 0 L5 0 T15 5", 1, "M0,0 L5,0 Q5,0 15,5"},               // T after L: no reflection
+      {"M0 0 C20 20 40 20 60 0 S100 -20 120 0", 1, "M0,0 Q30,30 60,0 Q90,-30 120,0"},
+      {"m0 0 c20 20 40 20 60 0 s40 -20 60 0", 1, "M0,0 Q30,30 60,0 Q90,-30 120,0"},
+      {"M0 0 H10 V10 Z L5 5", 1, "M0,0 L10,0 L10,10 L0,0 Z | M0,0 L5,5"},  // new sub-path at start
+      {"M0 0 H10 V10 z m5 0 h1", 1, "M0,0 L10,0 L10,10 L0,0 Z | M5,0 L6,0"},  // relative to start
+      {"M0 0 H10 L0 0 Z", 1, "M0,0 L10,0 L0,0 Z"},                 // already closed: no extra edge
+      {"M0 0 L10 0 M20 20 L30 20", 1, "M0,0 L10,0 | M20,20 L30,20"},
+      {"M5 5 M0 0 L1 0", 1, "M0,0 L1,0"},                          // a lone move is dropped
+      {"M10-5.5.5.5L1e1,2E0", 1, "M10,-6 L1,1 L10,2"},             // packed numbers
+      {"M 1 , 2 L 3.5,4", 20, "M20,40 L70,80"},                    // pixels to twips
+      {"M0 0 A0 5 0 0 1 10 0", 1, "M0,0 L10,0"},                   // zero radius: a line
+      {"M0 0 A5 5 0 0 1 0 0 L1 1", 1, "M0,0 L1,1"},                // arc to itself: dropped
+      {"M0 0 L100000 0", 1, "M0,0 L50000,0 L100000,0"},            // cut to fit the records
+  };
+  for (const Case& c : cases) EXPECT_EQ(Outline(c.data, c.twipsPerUnit), c.expected) << c.data;
+
+  // Reflections and relative forms against the same path written out in full.
+  const std::pair<const char*, const char*> same[] = {
+      {"M0 0 S20 20 60 0", "M0 0 C0 0 20 20 60 0"},                  // S alone: first control here
+      {"M0 0 Q10 10 20 0 S40 -20 60 0", "M0 0 Q10 10 20 0 C20 0 40 -20 60 0"},  // S after Q
+      {"M0 0 C10 30 50 30 60 0 S100 -20 120 0", "M0 0 C10 30 50 30 60 0 C70 -30 100 -20 120 0"},
+      {"M0 0 C10 30 50 30 60 0 T120 0", "M0 0 C10 30 50 30 60 0 Q60 0 120 0"},  // T after C
+      {"M10 10 a5 5 0 0 1 10 0 l0 5", "M10 10 A5 5 0 0 1 20 10 L20 15"},
+      {"M10 10 h5 Z v5", "M10 10 H15 Z M10 10 V15"},
+  };
+  for (const auto& [shorter, longer] : same) EXPECT_EQ(Outline(shorter), Outline(longer)) << shorter;
+}
+
+TEST(GlmcPath, SyntaxErrorsNameTheCharacter) {
+  struct Case {
+    const char* data;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"M0 0 L10 10 X 5", "unknown command 'X' at character 13"},
+      {"", "the path is empty"},
+      {"L0 0", "the path must start with a move (M or m), found 'L' at character 1"},
+      {"M0", "expected a number for 'M', found the end of the path at character 3"},
+      {"M0 0 C1 2 3 4 5", "expected a number for 'C', found the end of the path at character 16"},
+      {"M0 0 L1 x", "expected a number for 'L', found 'x' at character 9"},
+      {"M0 0 Z 5", "a number where a command is expected at character 8"},
+      {"M0 0 A5 5 0 2 0 9 9", "expected an arc flag (0 or 1) at character 13"},
+      {"M0 0 L1e999 0", "the number is out of range at character 7"},
+  };
+  for (const Case& c : cases) {
+    try {
+      glmc::ParseSvgPath(c.data);
+      ADD_FAILURE() << "no error for " << c.data;
+    } catch (const glmc::PathSyntaxError& e) {
+      EXPECT_STREQ(e.what(), c.message) << c.data;
+    }
+  }
+}
+
+// Distance from p to the segment ab.
+double SegmentDistance(glmc::Point p, glmc::Point a, glmc::Point b) {
+  double dx = b.x - a.x, dy = b.y - a.y, len = dx * dx + dy * dy;
+  double t = len > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len, 0.0, 1.0) : 0;
+  return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+// A densely sampled curve as a polyline, its segments filed in a grid so that the distance of a
+// point to it is found by looking at the cells around the point only. Distances beyond kReach
+// are reported as kReach: the tests only compare against a couple of twips.
+class SampledCurve {
+ public:
+  static constexpr double kCell = 4;
+  static constexpr double kReach = 8;
+
+  explicit SampledCurve(std::vector<glmc::Point> points) : points_(std::move(points)) {
+    for (size_t i = 1; i < points_.size(); ++i) {
+      glmc::Point a = points_[i - 1], b = points_[i];
+      for (int64_t cx = Cell(std::min(a.x, b.x)); cx <= Cell(std::max(a.x, b.x)); ++cx)
+        for (int64_t cy = Cell(std::min(a.y, b.y)); cy <= Cell(std::max(a.y, b.y)); ++cy)
+          cells_[Key(cx, cy)].push_back(i);
+    }
+  }
+
+  double Distance(glmc::Point p) const {
+    double best = kReach;
+    int64_t reach = static_cast<int64_t>(std::ceil(kReach / kCell));
+    for (int64_t cx = Cell(p.x) - reach; cx <= Cell(p.x) + reach; ++cx) {
+      for (int64_t cy = Cell(p.y) - reach; cy <= Cell(p.y) + reach; ++cy) {
+        auto it = cells_.find(Key(cx, cy));
+        if (it == cells_.end()) continue;
+        for (size_t i : it->second) best = std::min(best, SegmentDistance(p, points_[i - 1], points_[i]));
+      }
+    }
+    return best;
+  }
+
+  // The farthest any sample of `other` lies from this curve, and the other way round.
+  double Hausdorff(const SampledCurve& other) const {
+    double worst = 0;
+    for (glmc::Point p : other.points_) worst = std::max(worst, Distance(p));
+    for (glmc::Point p : points_) worst = std::max(worst, other.Distance(p));
+    return worst;
+  }
+
+ private:
+  static int64_t Cell(double v) { return static_cast<int64_t>(std::floor(v / kCell)); }
+  static int64_t Key(int64_t cx, int64_t cy) { return cx * 1000003 + cy; }
+
+  std::vector<glmc::Point> points_;
+  std::unordered_map<int64_t, std::vector<size_t>> cells_;
+};
+
+// Both ways: the farthest any sample of one curve lies from the other.
+double Hausdorff(const std::vector<glmc::Point>& a, const std::vector<glmc::Point>& b) {
+  return SampledCurve(a).Hausdorff(SampledCurve(b));
+}
+
+std::vector<glmc::Point> SampleQuadratics(glmc::Point start, const std::vector<glmc::QuadraticPiece>& pieces) {
+  std::vector<glmc::Point> points{start};
+  glmc::Point from = start;
+  for (const glmc::QuadraticPiece& q : pieces) {
+    for (int i = 1; i <= 400; ++i) {
+      double t = i / 400.0, u = 1 - t;
+      points.push_back({u * u * from.x + 2 * u * t * q.control.x + t * t * q.to.x,
+                        u * u * from.y + 2 * u * t * q.control.y + t * t * q.to.y});
+    }
+    from = q.to;
+  }
+  return points;
+}
+
+std::vector<glmc::Point> SampleCubic(const glmc::Point p[4]) {
+  std::vector<glmc::Point> points;
+  for (int i = 0; i <= 8000; ++i) {
+    double t = i / 8000.0, u = 1 - t;
+    double w[4] = {u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t};
+    points.push_back({w[0] * p[0].x + w[1] * p[1].x + w[2] * p[2].x + w[3] * p[3].x,
+                      w[0] * p[0].y + w[1] * p[1].y + w[2] * p[2].y + w[3] * p[3].y});
+  }
+  return points;
+}
+
+// The compiled quadratics of a path, with their whole-twip points.
+std::vector<glmc::QuadraticPiece> CompiledPieces(const std::string& data, glmc::Point* start) {
+  std::vector<glmc::Contour> contours = glmc::OutlineInTwips(glmc::ParseSvgPath(data), 1);
+  EXPECT_EQ(contours.size(), 1u);
+  *start = {double(contours[0].start.x), double(contours[0].start.y)};
+  std::vector<glmc::QuadraticPiece> pieces;
+  for (const glmc::OutlineEdge& e : contours[0].edges) {
+    glmc::Point to{double(e.to.x), double(e.to.y)};
+    pieces.push_back({e.curved ? glmc::Point{double(e.control.x), double(e.control.y)} : to, to});
+  }
+  return pieces;
+}
+
+TEST(GlmcCurves, CubicsStayWithinTolerance) {
+  const glmc::Point cubics[][4] = {
+      {{0, 0}, {1000, 3000}, {4000, 3000}, {5000, 0}},            // arch
+      {{0, 0}, {3000, 3000}, {-1000, 3000}, {2000, 0}},           // loop
+      {{0, 0}, {2000, 2000}, {0, 2000}, {2000, 0}},               // cusp
+      {{0, 0}, {1000, 4000}, {3000, -4000}, {4000, 0}},           // inflection
+      {{-60000, 0}, {-20000, 90000}, {20000, -90000}, {60000, 0}},  // long enough to be cut
+      {{3, 7}, {10, 12}, {16, 2}, {25, 9}},                       // tiny: one piece
+  };
+  for (const auto& cubic : cubics) {
+    std::vector<glmc::QuadraticPiece> pieces;
+    glmc::AppendCubicAsQuadratics(cubic[0], cubic[1], cubic[2], cubic[3], glmc::kCurveTolerance, &pieces);
+    ASSERT_EQ(int(pieces.size()), glmc::CubicPieceCount(cubic[0], cubic[1], cubic[2], cubic[3],
+                                                        glmc::kCurveTolerance));
+    EXPECT_EQ(pieces.back().to, cubic[3]);
+    std::vector<glmc::Point> exact = SampleCubic(cubic);
+    double error = Hausdorff(exact, SampleQuadratics(cubic[0], pieces));
+    EXPECT_LE(error, glmc::kCurveTolerance) << cubic[1].x;
+    // Not split more than needed: with many pieces the error comes close to the tolerance.
+    if (pieces.size() >= 8) {
+      EXPECT_GT(error, glmc::kCurveTolerance / 3) << cubic[1].x;
+    }
+
+    // The compiled path, with every point rounded to whole twips: within 2 twips.
+    char data[256];
+    std::snprintf(data, sizeof data, "M%g %g C%g %g %g %g %g %g", cubic[0].x, cubic[0].y, cubic[1].x,
+                  cubic[1].y, cubic[2].x, cubic[2].y, cubic[3].x, cubic[3].y);
+    glmc::Point start;
+    std::vector<glmc::QuadraticPiece> compiled = CompiledPieces(data, &start);
+    EXPECT_LE(Hausdorff(exact, SampleQuadratics(start, compiled)), 2.0) << data;
+  }
+  // One piece is exact for a cubic that is a quadratic.
+  EXPECT_EQ(glmc::CubicPieceCount({0, 0}, {20, 20}, {40, 20}, {60, 0}, 0.001), 1);
+}
+
+TEST(GlmcCurves, ArcsStayWithinTolerance) {
+  struct Case {
+    const char* data;
+    glmc::Point center;
+    double rx, ry, degrees;
+  };
+  const Case cases[] = {
+      {"M-20000 0 A20000 20000 0 1 1 20000 0", {0, 0}, 20000, 20000, 0},       // half circle
+      {"M0 -300 A300 300 0 1 0 300 0", {0, 0}, 300, 300, 0},                    // three quarters
+      {"M-5000 0 A5000 2000 30 0 1 5000 0", {0, 0}, 0, 0, 30},                 // tilted, grown radii
+      {"M0 0 A40000 10000 0 0 0 50000 20000", {0, 0}, 0, 0, 0},                // long and flat
+  };
+  for (const Case& c : cases) {
+    std::vector<glmc::SubPath> path = glmc::ParseSvgPath(c.data);
+    ASSERT_EQ(path.size(), 1u);
+    const glmc::PathSegment& segment = path[0].segments[0];
+    ASSERT_EQ(segment.kind, glmc::SegmentKind::Arc) << c.data;
+    const glmc::ArcGeometry& arc = segment.arc;
+    if (c.rx > 0) {
+      EXPECT_NEAR(arc.center.x, c.center.x, 1e-6);
+      EXPECT_NEAR(arc.center.y, c.center.y, 1e-6);
+      EXPECT_NEAR(arc.rx, c.rx, 1e-6);
+    }
+    // The arc starts and ends on the given points.
+    glmc::Point from = glmc::ArcPoint(arc, arc.startAngle), to = glmc::ArcPoint(arc, arc.startAngle + arc.sweep);
+    EXPECT_NEAR(from.x, path[0].start.x, 1e-6) << c.data;
+    EXPECT_NEAR(from.y, path[0].start.y, 1e-6) << c.data;
+    EXPECT_NEAR(to.x, segment.to.x, 1e-6) << c.data;
+    EXPECT_NEAR(to.y, segment.to.y, 1e-6) << c.data;
+    std::vector<glmc::Point> exact;
+    for (int i = 0; i <= 20000; ++i) exact.push_back(glmc::ArcPoint(arc, arc.startAngle + arc.sweep * i / 20000));
+    std::vector<glmc::QuadraticPiece> pieces;
+    glmc::AppendArcAsQuadratics(arc, segment.to, glmc::kCurveTolerance, &pieces);
+    EXPECT_LE(Hausdorff(exact, SampleQuadratics(path[0].start, pieces)), glmc::kCurveTolerance) << c.data;
+    glmc::Point start;
+    std::vector<glmc::QuadraticPiece> compiled = CompiledPieces(c.data, &start);
+    EXPECT_LE(Hausdorff(exact, SampleQuadratics(start, compiled)), 2.0) << c.data;
+  }
+  // The sweep flag picks the side: from (0, 0) to (20, 0) on a circle of radius 10.
+  glmc::ArcGeometry up = glmc::ParseSvgPath("M0 0 A10 10 0 0 1 20 0")[0].segments[0].arc;
+  glmc::ArcGeometry down = glmc::ParseSvgPath("M0 0 A10 10 0 0 0 20 0")[0].segments[0].arc;
+  EXPECT_NEAR(glmc::ArcPoint(up, up.startAngle + up.sweep / 2).y, -10, 1e-9);  // y points down
+  EXPECT_NEAR(glmc::ArcPoint(down, down.startAngle + down.sweep / 2).y, 10, 1e-9);
+}
+
+TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
+  WriteText("notes.png", "not an image");
+  std::vector<uint8_t> pixel = {1, 2, 3, 255};
+  WritePng(Path("dot.png"), 1, 1, pixel);
+  const std::string movie = R"("movie": {"width": 100, "height": 100})";
+  const std::string square = R"({"type": "shape", "path": "M0 0 H10 V10 H0 Z", "fill": "#FF0000"})";
+  auto with = [&](const std::string& library, const std::string& timeline) {
+    return "{" + movie + R"(, "library": {)" + library + R"(}, "timeline": )" + timeline + "}";
+  };
+  struct Case {
+    std::string source;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"{\n  \"movie\": {\"width\": 1,\n    }\n}", "e.json:3:5: syntax error while parsing object key"},
+      {"[]", "e.json: expected an object, found an array"},
+      {"{" + movie + R"(, "timline": [{}]})", "e.json: /timline: unknown key 'timline' (did you mean 'timeline'?)"},
+      {"{" + movie + "}", "e.json: missing key 'timeline'"},
+      {"{" + movie + R"(, "movie": {}, "timeline": [{}]})", "e.json: /movie: duplicate key 'movie'"},
+      {with("", "[]"), "e.json: /timeline: the timeline needs at least one frame"},
+      {with("", "[3]"), "e.json: /timeline/0: expected an object, found a number"},
+      {R"({"movie": {"width": 10, "height": 10, "units": "cm"}, "timeline": [{}]})",
+       "e.json: /movie/units: unknown units 'cm'; expected px or twips"},
+      {R"({"movie": {"width": 10, "height": 10, "frameRate": 0}, "timeline": [{}]})",
+       "e.json: /movie/frameRate: 0 is out of range (0.00390625 to 255.996)"},
+      {R"({"movie": {"width": 10, "height": 10, "background": "#12345"}, "timeline": [{}]})",
+       "e.json: /movie/background: expected a colour '#RRGGBB', found '#12345'"},
+      {with(R"("logo": {"type": "shape", "path": "M0 0 L10 10 X 5", "fill": "#FF0000"})", "[{}]"),
+       "e.json: /library/logo/path: unknown command 'X' at character 13"},
+      {with(R"("logo": {"type": "shape", "path": "M0 0 L9 9", "fil": "#FF0000"})", "[{}]"),
+       "e.json: /library/logo/fil: unknown key 'fil' (did you mean 'fill'?)"},
+      {with(R"("logo": {"type": "shape", "path": "M0 0 L9 9"})", "[{}]"),
+       "e.json: /library/logo: the path has neither a fill nor a line"},
+      {with(R"("logo": {"type": "shap", "path": "M0 0 L9 9"})", "[{}]"),
+       "e.json: /library/logo/type: unknown definition type 'shap'"},
+      {with(R"("logo": {"type": "shape", "paths": [{"path": "M0 0 H9 V9 Z", "fill": {"type": "conic"}}]})", "[{}]"),
+       "e.json: /library/logo/paths/0/fill/type: unknown fill type 'conic'"},
+      {with(R"("g": {"type": "shape", "path": "M0 0 H9 V9 Z", "fill": {"type": "linear", "from": [0, 0], "to": [9, 0],
+            "stops": [[0, "#000000"], [1, "#FFFFFF"], [0.5, "#FF0000"]]}})", "[{}]"),
+       "e.json: /library/g/fill/stops/2/0: stop offsets must not decrease"},
+      {with(R"("g": {"type": "shape", "path": "M0 0 H9 V9 Z", "fill": {"type": "radial", "stops": [[0, "#000000"]]}})", "[{}]"),
+       "e.json: /library/g/fill: the gradient needs 'center' and 'radius' or a transform"},
+      {with(R"("g": {"type": "shape", "path": "M0 0 H9 V9 Z", "fill": {"type": "linear", "from": [0, 0], "to": [9, 0],
+            "stops": [[0, "#000000"], [0.1, "#000000"], [0.2, "#000000"], [0.3, "#000000"], [0.4, "#000000"],
+                      [0.5, "#000000"], [0.6, "#000000"], [0.7, "#000000"], [1, "#FFFFFF"]]}})", "[{}]"),
+       "e.json: /library/g/fill/stops: expected 1 to 8 elements, found 9"},
+      {with(R"("w": {"type": "shape", "path": "M0 0 H9", "line": {"color": "#000000", "width": 4000}})", "[{}]"),
+       "e.json: /library/w/line/width: the line is too wide (at most 65535 twips)"},
+      {with(R"("far": {"type": "shape", "path": "M0 0 H60000000", "line": {"color": "#000000"}})", "[{}]"),
+       "e.json: /library/far/path: a point lies outside the coordinate range"},
+      {with(R"("p": {"type": "bitmap", "file": "missing.png"})", "[{}]"),
+       "e.json: /library/p/file: cannot open '"},
+      {with(R"("p": {"type": "bitmap", "file": "notes.png"})", "[{}]"),
+       "notes.png' is neither a PNG nor a JPEG image"},
+      {with(R"("p": {"type": "bitmap", "file": "dot.png"}, "s": {"type": "shape", "path": "M0 0 H9 V9 Z",
+            "fill": {"type": "bitmap", "bitmap": "s"}})", "[{}]"),
+       "e.json: /library/s/fill/bitmap: 's' is a shape; a bitmap fill takes a bitmap"},
+      {with(R"("p": {"type": "bitmap", "file": "dot.png"}, "s": {"type": "shape", "path": "M0 0 H9 V9 Z",
+            "fill": {"type": "bitmap", "bitmap": "p", "scale": 0}})", "[{}]"),
+       "e.json: /library/s/fill: the transform flattens the fill to a line or a point"},
+      {with(R"("b": {"type": "button", "records": [{"character": "b", "states": ["up"]}]})", "[{}]"),
+       "e.json: /library/b/records/0/character: 'b' is a button; a button record takes a shape"},
+      {with(R"("b": {"type": "button", "records": [{"character": "x", "states": ["pressed"]}]})", "[{}]"),
+       "e.json: /library/b/records/0/states/0: unknown state 'pressed'; expected up, over, down or hit"},
+      {with(R"("b": {"type": "button", "records": [{"character": "x", "states": ["up"]}], "actions": ["pause"]})", "[{}]"),
+       "e.json: /library/b/actions/0: unknown action 'pause'"},
+      {with(R"("b": {"type": "button", "records": [{"character": "x", "states": ["up"]}], "actions": ["gotoFrame"]})", "[{}]"),
+       "e.json: /library/b/actions/0: 'gotoFrame' needs an object"},
+      {with("\"ball\": " + square, R"([{"place": [{"character": "bal", "depth": 1}]}])"),
+       "e.json: /timeline/0/place/0/character: no definition named 'bal' in the library (did you mean 'ball'?)"},
+      {with(R"("p": {"type": "bitmap", "file": "dot.png"})", R"([{"place": [{"character": "p", "depth": 1}]}])"),
+       "e.json: /timeline/0/place/0/character: 'p' is a bitmap; a placement takes a shape or button"},
+      {with("\"sq\": " + square, R"([{"place": [{"character": "sq", "depth": 1}, {"character": "sq", "depth": 1}]}])"),
+       "e.json: /timeline/0/place/1/depth: depth 1 already holds 'sq'; remove it first, or move it"},
+      {with("", R"([{"remove": [4]}])"), "e.json: /timeline/0/remove/0: nothing stands at depth 4"},
+      {with("", R"([{"move": [{"depth": 4, "rotate": 10}]}])"), "e.json: /timeline/0/move/0/depth: nothing stands at depth 4"},
+      {with("\"sq\": " + square, R"([{"place": [{"character": "sq", "depth": 70000}]}])"),
+       "e.json: /timeline/0/place/0/depth: 70000 is out of range (0 to 65535)"},
+      {with("\"sq\": " + square, R"([{"place": [{"character": "sq", "depth": 1, "matrix": [1, 0, 0, 1, 0, 0], "rotate": 5}]}])"),
+       "e.json: /timeline/0/place/0/matrix: give either 'matrix' or translate/scale/rotate, not both"},
+      {with("\"sq\": " + square, R"([{"place": [{"character": "sq", "depth": 1, "scale": 20000}]}])"),
+       "e.json: /timeline/0/place/0: a factor of the transform is out of range"},
+      {with("", R"([{"actions": ["nextFrame"]}])"),
+       "e.json: /timeline/0/actions/0: 'nextFrame' does nothing in a frame"},
+      {with("", R"([{"actions": [{"gotoFrame": 3}]}, {}])"),
+       "e.json: /timeline/0/actions/0/gotoFrame: frame 3 is past the last frame (1)"},
+      {with("", R"([{"label": "intro"}, {"actions": [{"gotoFrame": "intra"}]}])"),
+       "e.json: /timeline/1/actions/0/gotoFrame: no frame is labelled 'intra' (did you mean 'intro'?)"},
+      {with("", R"([{"label": "a"}, {"label": "a"}])"),
+       "e.json: /timeline/1/label: the label 'a' is already given to frame 0"},
+      {with("", R"([{"actions": [{"getURL": "x", "gotoFrame": 1}]}])"),
+       "e.json: /timeline/0/actions/0: one action per object"},
+      {with("", R"([{"sound": 1}])"), "e.json: /timeline/0/sound: unknown key 'sound'; expected one of: label, remove, move, place, actions"},
+  };
+  for (const Case& c : cases) {
+    std::string source = WriteText("e.json", c.source);
+    std::filesystem::remove(Path("e.glm"));
+    CommandRun run = Glmc(source);
+    EXPECT_EQ(run.status, 1) << c.source << "\n" << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << c.source << "\n" << run.out;
+    EXPECT_FALSE(std::filesystem::exists(Path("e.glm"))) << c.source;
+  }
+}
+
+TEST_F(GlmcTest, CommandLine) {
+  std::string source = WriteText("tiny.json", R"({"movie": {"width": 10, "height": 10}, "timeline": [{}]})");
+  CommandRun run = Glmc(source);  // writes tiny.glm beside the source
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(std::filesystem::exists(Path("tiny.glm")));
+  EXPECT_EQ(Glmc(source + " --check -o " + Path("checked.glm")).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(Path("checked.glm")));
+
+  CommandRun missing = Glmc(Path("absent.json"));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.out.find("absent.json: cannot read"), std::string::npos) << missing.out;
+  CommandRun unwritable = Glmc(source + " -o " + Path("no/such/dir/out.glm"));
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_NE(unwritable.out.find("out.glm: cannot write"), std::string::npos) << unwritable.out;
+  EXPECT_EQ(Glmc("").status, 2);
+  EXPECT_EQ(Glmc(source + " --frobnicate").status, 2);
+  CommandRun help = Glmc("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("SOURCE"), std::string::npos) << help.out;
+}
+
+TEST_F(GlmcTest, BundledExamplesCompile) {
+  int compiled = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(GLIMPLAY_SOURCE_DIR) + "/examples")) {
+    if (entry.path().extension() != ".json") continue;
+    std::string movie = Path(entry.path().stem().string() + ".glm");
+    CommandRun run = Glmc(entry.path().string() + " -o " + movie);
+    ASSERT_EQ(run.status, 0) << entry.path() << "\n" << run.out;
+    nlohmann::json info = InfoTags(movie);
+    EXPECT_EQ(info["hasEnd"], true) << entry.path();
+    EXPECT_GE(info["frameCount"].get<int>(), 1) << entry.path();
+    ++compiled;
+  }
+  EXPECT_GE(compiled, 3);
+}
+
+}  // namespace
+}  // namespace glim
