@@ -509,5 +509,39 @@ TEST(DisplayListButtons, ButtonsInsideThemselvesStopAtTheNestingLimit) {
   }
 }
 
+TEST(DisplayListButtons, ATargetRemovedWhileTheOldButtonLeavesIsNotTracked) {
+  // Button 41 at depth 10 shows, in Over, button 42 at depth 20: the key of button 42 placed by
+  // the movie. Going back to Up therefore removes the first object with that key, and places
+  // shape 1 again, in the same step.
+  MovieWriter movie;
+  DefineRect(movie, 1, {0, 10, 0, 10}, MakeRgba(1, 1, 1));
+  DefineRect(movie, 2, {0, 10, 0, 10}, MakeRgba(2, 2, 2));
+  const ButtonRecord outer[] = {{kButtonOver, 42, 10, {}}, {kButtonUp, 1, 1, {}}};
+  const ButtonRecord inner[] = {{kButtonUp, 2, 1, {}}};
+  DefineButtonOf(movie, 41, outer);
+  DefineButtonOf(movie, 42, inner);
+  movie.PlaceObject(42, 20, {});
+  movie.PlaceObject(41, 10, {});
+  movie.ShowFrame();
+  movie.RemoveObject(42, 20);  // the copy that button 41 placed in front
+  movie.ShowFrame();
+  movie.End();
+  Stage stage(movie.Finish());
+  ASSERT_EQ(stage.stream.Seek(0), kStepDone);
+  PlacedObject* outerButton = stage.display.FindObject(PlacementKey(41, 10));
+  stage.display.TrackButton(outerButton, kButtonOver);
+  ASSERT_EQ(stage.stream.Seek(1), kStepDone);
+  PlacedObject* target = stage.display.FindObject(PlacementKey(42, 20));
+  ASSERT_NE(target, nullptr);
+
+  // Button 41 leaving Over removes the target before it can be tracked; the slot it leaves must
+  // not be taken for the target by the shape placed right after.
+  EXPECT_TRUE(stage.display.TrackButton(target, kButtonOver));
+  EXPECT_EQ(stage.display.TrackedButton(), nullptr);
+  EXPECT_EQ(stage.display.TrackedKey(), 0u);
+  EXPECT_EQ(outerButton->buttonState, kButtonUp);
+  EXPECT_EQ(Keys(stage.display), (std::vector<uint32_t>{PlacementKey(1, 11), PlacementKey(41, 10)}));
+}
+
 }  // namespace
 }  // namespace glim
