@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "movie/button_definition.h"
+#include "movie/font_definition.h"
+#include "movie/text_definition.h"
 #include "movie/shape_definition.h"
 
 namespace glimplay {
@@ -63,6 +65,58 @@ Json DescribeButton(glim::StreamReader& reader) {
   return j;
 }
 
+// The newest character with the tag's id, if the tag made one of this type.
+const glim::Character* Defined(const glim::MovieStream& stream, uint32_t id, glim::CharacterType type) {
+  const glim::Character* c = stream.Characters().Find(id);
+  return c && c->type == type ? c : nullptr;
+}
+
+Json DescribeFont(const glim::MovieStream& stream, glim::StreamReader& reader) {
+  Json j;
+  uint32_t id = reader.U16();
+  j["id"] = id;
+  if (const glim::Character* font = Defined(stream, id, glim::CharacterType::Font))
+    j["glyphs"] = glim::FontGlyphs(*font).glyphCount;
+  return j;
+}
+
+Json DescribeFontInfo(const glim::MovieStream& stream, glim::StreamReader& reader) {
+  Json j;
+  uint32_t id = reader.U16();
+  j["fontId"] = id;
+  const glim::Character* font = Defined(stream, id, glim::CharacterType::Font);
+  glim::FontInfo info;
+  j["attached"] = font != nullptr;
+  if (!font || !glim::FontInfoOf(*font, &info)) return j;
+  j["fontName"] = std::string(info.name);
+  j["flags"] = info.flags;
+  j["wide"] = info.Wide();
+  j["bold"] = info.Bold();
+  j["italic"] = info.Italic();
+  j["systemFont"] = info.UsableAsSystemFont();
+  j["codes"] = info.CodeCount();
+  return j;
+}
+
+Json DescribeText(const glim::MovieStream& stream, glim::StreamReader& reader) {
+  Json j;
+  uint32_t id = reader.U16();
+  j["id"] = id;
+  j["bounds"] = RectJson(reader.ReadRect());
+  const glim::Character* c = Defined(stream, id, glim::CharacterType::Text);
+  if (!c) return j;
+  glim::TextReader text(*c);
+  int records = 0, glyphs = 0;
+  glim::TextGlyph glyph;
+  while (text.NextRecord()) {
+    ++records;
+    while (text.NextGlyph(&glyph)) ++glyphs;
+  }
+  j["records"] = records;
+  j["glyphs"] = glyphs;
+  return j;
+}
+
 Json DescribeIdAndDepth(glim::StreamReader& reader) {
   Json j;
   j["characterId"] = reader.U16();
@@ -86,6 +140,9 @@ Json DescribeTag(const glim::MovieStream& stream, uint32_t code, int32_t tagStar
     case glim::kTagDefineShape: return DescribeShape(stream, reader);
     case glim::kTagDefineBits: return DescribeBitmap(stream, reader);
     case glim::kTagDefineButton: return DescribeButton(reader);
+    case glim::kTagDefineFont: return DescribeFont(stream, reader);
+    case glim::kTagDefineFontInfo: return DescribeFontInfo(stream, reader);
+    case glim::kTagDefineText: return DescribeText(stream, reader);
     case glim::kTagDoAction: return Json{{"actions", CountActions(reader)}};
     case glim::kTagPlaceObject:
     case glim::kTagRemoveObject: return DescribeIdAndDepth(reader);

@@ -30,10 +30,12 @@ struct Character {
   CharacterType type;
   uint32_t dataOffset;  // body offset: Shape -> fill styles, Button -> first record,
                         // Font -> glyph offset table, Text -> text MATRIX
+  uint32_t dataEnd;     // body offset one past the definition tag: readers stay before it
   SRect bounds;         // twips; empty for Bitmap, Button and Font
   // Type-specific parts.
   Bitmap bitmap;            // Bitmap: owned pixels
   uint32_t fontInfoOffset;  // Font: 0, or the body offset just after DefineFontInfo's font id
+  uint32_t fontInfoEnd;     // Font: body offset one past that DefineFontInfo tag
   int32_t deviceFontState;  // Font: DeviceFontState
   int32_t deviceTextState;  // Text: DeviceFontState of the whole text
 };

@@ -194,6 +194,7 @@ void MovieStream::DefineCharacter(CharacterType type, bool hasBounds) {
   c->type = type;
   if (hasBounds) c->bounds = reader_.ReadRect();
   c->dataOffset = static_cast<uint32_t>(reader_.position);
+  c->dataEnd = static_cast<uint32_t>(tagEnd_);
 }
 
 void MovieStream::FreeCharacterTag() {
@@ -225,7 +226,9 @@ void MovieStream::SetBackgroundColorTag() {
 void MovieStream::DefineFontInfoTag() {
   uint16_t id = static_cast<uint16_t>(reader_.U16());
   Character* c = characters_.Find(id);
-  if (c && c->type == CharacterType::Font) c->fontInfoOffset = static_cast<uint32_t>(reader_.position);
+  if (!c || c->type != CharacterType::Font) return;
+  c->fontInfoOffset = static_cast<uint32_t>(reader_.position);
+  c->fontInfoEnd = static_cast<uint32_t>(tagEnd_);
 }
 
 }  // namespace glim

@@ -11,7 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "author/font_writer.h"
 #include "author/movie_writer.h"
+#include "author/shape_writer.h"
+#include "author/text_writer.h"
 
 namespace glim {
 namespace {
@@ -130,6 +133,49 @@ TEST_F(GlimplayInfo, FailuresAndUsage) {
     EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.out;
     EXPECT_NE(run.out.find(c.message), std::string::npos) << c.arguments << "\n" << run.out;
   }
+}
+
+TEST_F(GlimplayInfo, FontAndTextDetails) {
+  MovieWriter movie;
+  std::vector<ShapeRecordWriter> glyphs;
+  for (int i = 0; i < 3; ++i) {  // three square glyphs in the 1024-unit em square
+    ShapeRecordWriter outline(1, 0);
+    outline.ChangeStyle({.moveTo = SPoint{0, -700}, .fill0 = 1u});
+    outline.LineTo(600, -700);
+    outline.LineTo(600, 0);
+    outline.LineTo(0, 0);
+    outline.LineTo(0, -700);
+    outline.End();
+    glyphs.push_back(outline);
+  }
+  DefineFont(movie, 1, glyphs);
+  DefineFontInfo(movie, 1, {"DejaVu Sans", 0x12, {'a', 'b', 'c'}});
+  TextSource text;
+  text.bounds = {0, 3000, -800, 0};
+  TextRecordSource run;
+  run.font = TextFontChange{1, 240};
+  run.color = MakeRgba(0, 0, 0);
+  run.x = 0;
+  run.y = 0;
+  run.glyphs = {{0, 200}, {1, 200}, {2, 200}, {1, 200}};
+  text.records.push_back(run);
+  DefineText(movie, 2, text);
+  movie.End();
+  CommandRun tags = Glimplay("info --json --tags " + Write("text.glm", movie.Finish()));
+  ASSERT_EQ(tags.status, 0) << tags.out;
+  nlohmann::json list = nlohmann::json::parse(tags.out)["tagList"];
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0]["glyphs"], 3);
+  EXPECT_EQ(list[1]["name"], "DefineFontInfo");
+  EXPECT_EQ(list[1]["attached"], true);
+  EXPECT_EQ(list[1]["fontName"], "DejaVu Sans");
+  EXPECT_EQ(list[1]["bold"], true);
+  EXPECT_EQ(list[1]["italic"], false);
+  EXPECT_EQ(list[1]["systemFont"], true);
+  EXPECT_EQ(list[1]["codes"], 3);
+  EXPECT_EQ(list[2]["records"], 1);
+  EXPECT_EQ(list[2]["glyphs"], 4);
+  EXPECT_EQ(list[2]["bounds"], nlohmann::json::array({0, 3000, -800, 0}));
 }
 
 TEST(GlimplayDemo, BundledMovieIsAMovie) {

@@ -1,0 +1,90 @@
+// Colour samples from decoded bitmaps (16-bit 5-5-5 pixels, rows top-down), with edge clamping:
+// positions beyond the bitmap take the nearest edge pixel, so a fill larger than its bitmap
+// repeats the edge pixels outwards and never tiles.
+//
+// Number formats: SampleNearest takes whole bitmap pixels; SampleBilinear takes 16.16 bitmap
+// coordinates (pixel (x, y) covers x << 16 .. (x + 1) << 16 - 1), and samples around the top-left
+// corner of the position: the fraction, cut to eighths, weighs the pixels (x, y), (x + 1, y),
+// (x, y + 1) and (x + 1, y + 1). Callers sampling around pixel centres subtract 0x8000 first.
+//
+// A bitmap without pixels or with a width or height below 1 samples black.
+#pragma once
+
+#include <cstdint>
+
+#include "movie/bitmap.h"
+#include "render/colour_tables.h"
+#include "render/fill_tables.h"
+
+namespace glim {
+
+RgbColour SampleNearest(const Bitmap& bitmap, int32_t x, int32_t y);
+RgbColour SampleBilinear(const Bitmap& bitmap, int32_t u, int32_t v);
+
+// The same for positions that no longer fit 32 bits (a bitmap painter's incremental positions):
+// x, y whole pixels; u, v 16.16.
+RgbColour SampleNearestAt(const Bitmap& bitmap, int64_t x, int64_t y);
+RgbColour SampleBilinearAt(const Bitmap& bitmap, int64_t u, int64_t v);
+
+// ---- Pieces shared with the bitmap painter's unclamped loops ----
+
+// The little-endian 5-5-5 pixel x of a row.
+inline uint32_t LoadPixel555(const uint8_t* row, int64_t x) {
+  return row[2 * x] | static_cast<uint32_t>(row[2 * x + 1]) << 8;
+}
+
+inline RgbColour Expand555(uint32_t pixel) {
+  return RgbColour{static_cast<uint8_t>(Expand5((pixel >> 10) & 31)),
+                   static_cast<uint8_t>(Expand5((pixel >> 5) & 31)),
+                   static_cast<uint8_t>(Expand5(pixel & 31)), 0};
+}
+
+// A pixel packed for a weighted sum in one 32-bit word: E(red) << 21 | E(green) << 10 |
+// E(blue) >> 1, with E the 5-bit expansion (0..255). Budget: the weights of a sum add up to 8,
+// so the red field grows to at most 8 * 255 = 2040 < 2^11 in bits 21..31, green to 2040 in bits
+// 10..20 and blue to 8 * 127 = 1016 < 2^10 in bits 0..9: no field reaches the next and the sum
+// stays below 2^32.
+// The three fields come from 32-entry tables, one per channel, built at compile time.
+struct BlendFieldTables {
+  uint32_t red[32], green[32], blue[32];
+};
+constexpr BlendFieldTables MakeBlendFieldTables() {
+  BlendFieldTables t{};
+  for (uint32_t k = 0; k < 32; ++k) {
+    t.red[k] = Expand5(k) << 21;
+    t.green[k] = Expand5(k) << 10;
+    t.blue[k] = Expand5(k) >> 1;
+  }
+  return t;
+}
+inline constexpr BlendFieldTables kBlendFields = MakeBlendFieldTables();
+
+inline uint32_t PackForBlend(uint32_t pixel) {
+  return kBlendFields.red[(pixel >> 10) & 31] | kBlendFields.green[(pixel >> 5) & 31] |
+         kBlendFields.blue[pixel & 31];
+}
+
+// The colour of a packed sum of weight 8: each field divided by 8. Blue was stored halved, so it
+// comes out with 7 significant bits.
+inline RgbColour UnpackBlend(uint32_t sum) {
+  return RgbColour{static_cast<uint8_t>(sum >> 24), static_cast<uint8_t>((sum >> 13) & 0xFF),
+                   static_cast<uint8_t>((sum >> 2) & 0xFF), 0};
+}
+
+// Four pixels (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1) blended with an entry of
+// BilinearWeights: four multiply-accumulates on packed pixels.
+inline RgbColour BlendFour(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11,
+                           const BilinearWeight& w) {
+  uint32_t sum = static_cast<uint32_t>(w.w00) * PackForBlend(p00) +
+                 static_cast<uint32_t>(w.w10) * PackForBlend(p10) +
+                 static_cast<uint32_t>(w.w01) * PackForBlend(p01) +
+                 static_cast<uint32_t>(w.w11) * PackForBlend(p11);
+  return UnpackBlend(sum);
+}
+
+// The BilinearWeights entry of a 16.16 position: the top three fraction bits of each axis.
+inline const BilinearWeight& WeightsAt(int64_t u, int64_t v) {
+  return BilinearWeights[((u >> 13) & 7) * kBilinearSteps + ((v >> 13) & 7)];
+}
+
+}  // namespace glim
