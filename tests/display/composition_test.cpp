@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/display_fixture.h"
+#include "render/solid_fill.h"
 #include "surface/render_surface.h"
 
 namespace glim {
@@ -280,6 +281,32 @@ TEST(FrameComposition, RemovingAnObjectDirtiesItsAreaOnlyOnceItWasDrawn) {
     const SRect expected = side == 1 ? EmptyRect() : SRect{20, 30, 20, 30};
     EXPECT_EQ(stage.display.DirtyRect(), expected) << side;
   }
+}
+
+TEST(FrameComposition, RenderBuildsCachesAndRemakesThemForAnotherPixelFormat) {
+  MovieWriter movie;
+  DefineRect(movie, 1, {0, 10, 0, 10}, kRed);
+  movie.PlaceObject(1, 1, {});
+  movie.ShowFrame();
+  movie.End();
+  Stage stage(movie.Finish());
+  RenderSurface surface;
+  ASSERT_TRUE(CreateFormatSurface(&surface, kFormat32, nullptr, 16, 16, false));
+  stage.display.SetSurface(&surface);
+  ASSERT_EQ(stage.stream.Seek(0), kStepDone);
+  stage.display.Render();
+  const PlacedObject* shape = stage.display.Head();
+  ASSERT_NE(shape->edgeCache, nullptr);
+  ASSERT_NE(shape->fillList, nullptr);
+  EXPECT_TRUE(shape->fillList->prepared);
+  EXPECT_EQ(shape->fillList->painter, SolidPainter(kFormat32));
+  // The surface is made again in place in another format; even before the view retransforms,
+  // the next Render must not paint 32-bit pixel blocks into 16-bit rows.
+  ASSERT_TRUE(CreateFormatSurface(&surface, 5, nullptr, 16, 16, false));
+  stage.display.InvalidateAll();
+  stage.display.Render();
+  ASSERT_NE(shape->fillList, nullptr);
+  EXPECT_EQ(shape->fillList->painter, SolidPainter(5));
 }
 
 TEST(FrameComposition, DeviceFontModeDrawsInDepthOrder) {
