@@ -93,9 +93,10 @@ void DisplayList::Place(Character* character, uint32_t key, const Matrix2D& matr
   object->key = key;
   object->matrix = matrix;
   if (button) {
-    // A button comes back in the state the pointer last gave the button of this key.
+    // A button comes back in the state the pointer last gave the button of this key. Tracked
+    // key 0 means that no button is tracked, so a button at key 0 (id 0, depth 0) starts in Up.
     uint32_t initial = kButtonUp;
-    if (key == trackedKey_) {
+    if (key == trackedKey_ && trackedKey_ != 0) {
       initial = trackedState_;
       trackedButton_ = object;
     }

@@ -214,6 +214,23 @@ TEST(DisplayListButtons, APlacedButtonShowsItsUpChildrenWithItsMatrix) {
   EXPECT_EQ(child->buttonState, 0);
 }
 
+TEST(DisplayListButtons, AButtonAtKeyZeroStartsInUpWhenNothingIsTracked) {
+  MovieWriter movie;
+  DefineRect(movie, 1, {0, 10, 0, 10}, MakeRgba(1, 1, 1));
+  const ButtonRecord records[] = {{kButtonUp, 1, 1, {}}};
+  DefineButtonOf(movie, 0, records);
+  movie.PlaceObject(0, 0, {});
+  movie.ShowFrame();
+  movie.End();
+  Stage stage(movie.Finish());
+  ASSERT_EQ(stage.stream.Seek(0), kStepDone);
+  const PlacedObject* button = stage.display.FindObject(0);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->buttonState, kButtonUp);
+  EXPECT_EQ(stage.display.TrackedButton(), nullptr);
+  EXPECT_EQ(stage.display.ObjectCount(), 2);
+}
+
 TEST(DisplayListButtons, StateChangesPlaceAndRemoveChildren) {
   Stage stage(ButtonMovie());
   ASSERT_EQ(stage.stream.Seek(0), kStepDone);
