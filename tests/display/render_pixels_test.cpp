@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -148,6 +149,47 @@ TEST(RenderPixels, IncrementalFramesMatchFramesRenderedFromScratch) {
       EXPECT_EQ(SurfaceBytes(surface), SurfaceBytes(reference))
           << "frame " << frame << ", format " << c.format << (c.antiAliased ? ", anti-aliased" : "")
           << (c.propertyBackground ? ", property background" : "");
+    }
+  }
+}
+
+std::vector<uint8_t> ReadFile(const char* path) {
+  std::vector<uint8_t> bytes;
+  if (FILE* f = std::fopen(path, "rb")) {
+    for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+TEST(RenderPixels, TheDemoMovieRendersIncrementallyLikeFromScratch) {
+  // Gradients, a JPEG panel, a moving ball and a button; 550 x 400 pixels shown at a fifth.
+  const std::vector<uint8_t> file = ReadFile(GLIMPLAY_DEMO_MOVIE);
+  ASSERT_FALSE(file.empty());
+  for (bool antiAliased : {false, true}) {
+    const Fixed scale = antiAliased ? 4 * 0x28F : 0x28F;  // 1/100: twips to fifths of a pixel
+    auto prepare = [&](Stage* stage, RenderSurface* surface) {
+      ASSERT_TRUE(CreateFormatSurface(surface, kFormat32, nullptr, 110, 80, false));
+      stage->display.SetAntiAliased(antiAliased);
+      stage->display.SetViewMatrix({scale, 0, 0, scale, 0, 0});
+      stage->display.SetSurface(surface);
+      stage->display.RetransformAll();
+    };
+    Stage incremental(file);
+    RenderSurface surface;
+    prepare(&incremental, &surface);
+    const int32_t frames = incremental.stream.EnsureHeader() ? incremental.stream.FrameCount() : 0;
+    ASSERT_GT(frames, 1);
+    for (int32_t frame = 0; frame < frames; ++frame) {
+      ASSERT_EQ(incremental.stream.Seek(frame), kStepDone);
+      incremental.display.Render();
+      Stage scratch(file);
+      RenderSurface reference;
+      prepare(&scratch, &reference);
+      ASSERT_EQ(scratch.stream.Seek(frame), kStepDone);
+      scratch.display.Render();
+      ASSERT_EQ(SurfaceBytes(surface), SurfaceBytes(reference))
+          << "frame " << frame << (antiAliased ? ", anti-aliased" : "");
     }
   }
 }
