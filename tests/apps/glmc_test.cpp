@@ -3,9 +3,6 @@
 // the messages of broken sources.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,31 +25,18 @@
 #include "movie/movie_display.h"
 #include "movie/movie_stream.h"
 #include "movie/shape_definition.h"
+#include "support/command.h"
 
 namespace glim {
 namespace {
 
-struct CommandRun {
-  int status = -1;
-  std::string out;
-};
+using testing::CommandRun;
+using testing::RunCommand;
 
-CommandRun Run(const std::string& command) {
-  CommandRun run;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-CommandRun Glmc(const std::string& arguments) { return Run(std::string(GLMC_CLI) + " " + arguments); }
+CommandRun Glmc(const std::string& arguments) { return RunCommand(GLMC_CLI, arguments, true); }
 
 nlohmann::json InfoTags(const std::string& movie) {
-  CommandRun run = Run(std::string(GLIMPLAY_CLI) + " info --json --tags " + movie);
+  CommandRun run = RunCommand(GLIMPLAY_CLI, "info --json --tags " + movie, false);
   EXPECT_EQ(run.status, 0) << run.out;
   return nlohmann::json::parse(run.out, nullptr, false);
 }
@@ -138,21 +122,13 @@ void WriteJpeg(const std::string& path, int width, int height, const std::vector
 
 class GlmcTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("glmc-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
   std::string WriteText(const std::string& name, const std::string& text) const {
-    std::ofstream(Path(name), std::ios::binary) << text;
-    return Path(name);
+    return dir_.Write(name, std::vector<uint8_t>(text.begin(), text.end()));
   }
 
-  std::filesystem::path dir_;
+  testing::ScratchDir dir_{std::string("glmc-") +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 
 // Every construct of the source format, compiled and read back field by field.
