@@ -785,6 +785,19 @@ TEST_F(GlmcTest, BundledExamplesCompile) {
     ++compiled;
   }
   EXPECT_GE(compiled, 3);
+
+  // The complete example of docs/glmc.md.
+  std::ifstream docs(std::string(GLIMPLAY_SOURCE_DIR) + "/docs/glmc.md");
+  std::string text{std::istreambuf_iterator<char>(docs), std::istreambuf_iterator<char>()};
+  size_t section = text.find("## A complete example");
+  ASSERT_NE(section, std::string::npos);
+  size_t start = text.find("```json\n", section);
+  ASSERT_NE(start, std::string::npos);
+  start += 8;
+  std::string source = WriteText("example.json", text.substr(start, text.find("```", start) - start));
+  CommandRun run = Glmc(source);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(InfoTags(Path("example.glm"))["frameCount"], 6);
 }
 
 }  // namespace
