@@ -31,7 +31,8 @@ std::vector<std::string> AllNames() {
   if (std::optional<std::string> near = ClosestName(name, AllNames()))
     message += " (did you mean '" + *near + "'?)";
   else
-    message += "; expected play, stop, nextFrame, previousFrame, toggleQuality, gotoFrame or getURL";
+    message +=
+        "; expected play, stop, nextFrame, previousFrame, toggleQuality, gotoFrame or getURL";
   throw SourceError(where, message);
 }
 
@@ -62,7 +63,8 @@ ActionSpec ReadObjectAction(const Json& value, const Pointer& where) {
     if (const Json* target = object.Find("target"))
       action.target = ReadUrlString(*target, object.At("target"));
     if (action.url.size() + action.target.size() + 2 > kMaxUrlData)
-      throw SourceError(object.At("getURL"), "the URL and target are too long (65533 bytes together)");
+      throw SourceError(object.At("getURL"),
+                        "the URL and target are too long (65533 bytes together)");
   } else {
     auto first = value.items().begin();
     if (first == value.items().end())

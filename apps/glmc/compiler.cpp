@@ -37,7 +37,8 @@ MovieSettings ReadMovieSettings(const Json& value, const Pointer& where) {
   if (const Json* background = object.Find("background"))
     settings.background = ReadColor(*background, object.At("background"));
   if (const Json* quality = object.Find("jpegQuality"))
-    settings.jpegQuality = static_cast<int>(ReadInteger(*quality, object.At("jpegQuality"), 1, 100));
+    settings.jpegQuality =
+        static_cast<int>(ReadInteger(*quality, object.At("jpegQuality"), 1, 100));
   object.Finish();
   return settings;
 }

@@ -32,8 +32,8 @@ namespace glmc {
 
 struct MovieSettings {
   double twipsPerUnit = 20;
-  glim::SRect frameRect;         // twips
-  uint32_t frameRate = 0x0C00;   // 8.8 frames per second
+  glim::SRect frameRect;        // twips
+  uint32_t frameRate = 0x0C00;  // 8.8 frames per second
   std::optional<glim::Rgba> background;
   int jpegQuality = 75;
 };

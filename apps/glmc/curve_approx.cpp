@@ -11,7 +11,9 @@ namespace {
 // twips takes about 1200); a cap keeps a forged input from asking for millions.
 constexpr int kMaxPieces = 4096;
 
-Point Lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+Point Lerp(Point a, Point b, double t) {
+  return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+}
 
 // The blossom of the cubic: de Casteljau's steps with a different parameter at each level. The
 // piece of the cubic between parameters u and v has the points B(u,u,u), B(u,u,v), B(u,v,v) and

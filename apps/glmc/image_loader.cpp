@@ -148,7 +148,8 @@ RgbImage DecodeJpeg(const std::vector<uint8_t>& bytes) {
 RgbImage LoadImage(const std::string& path, glim::Rgba matte) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw ImageError("cannot open '" + path + "': " + std::strerror(errno));
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                             std::istreambuf_iterator<char>());
   if (file.bad()) throw ImageError("cannot read '" + path + "'");
   static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0)

@@ -36,7 +36,7 @@ class KeyTracker {
     size_t index = 0;        // arrays: index of the next element
     std::string currentKey;  // objects: key of the member being read
     std::set<std::string> keys;
-    std::string component;   // this container's name in its parent ("" for the root)
+    std::string component;  // this container's name in its parent ("" for the root)
   };
 
   void Open(bool isArray) {
@@ -111,7 +111,8 @@ Json ParseSourceJson(std::string_view text) {
     std::string message = e.what();
     int line = 0, column = 0;
     size_t at = message.find(" at line ");
-    if (at != std::string::npos) std::sscanf(message.c_str() + at, " at line %d, column %d", &line, &column);
+    if (at != std::string::npos)
+      std::sscanf(message.c_str() + at, " at line %d, column %d", &line, &column);
     size_t colon = message.find(": ", at == std::string::npos ? 0 : at);
     if (colon != std::string::npos) message = message.substr(colon + 2);
     if (line == 0) {  // no position in the message: count it from the byte offset
@@ -137,7 +138,9 @@ ObjectReader::ObjectReader(const Json& value, Pointer where)
     throw SourceError(where_, "expected an object, found " + JsonTypeName(value_));
 }
 
-bool ObjectReader::Has(std::string_view key) const { return value_.contains(std::string(key)); }
+bool ObjectReader::Has(std::string_view key) const {
+  return value_.contains(std::string(key));
+}
 
 const Json* ObjectReader::Find(std::string_view key) {
   std::string name(key);
@@ -153,7 +156,8 @@ const Json& ObjectReader::Required(std::string_view key) {
   for (const auto& [name, value] : value_.items()) {
     if (std::find(known_.begin(), known_.end(), name) != known_.end()) continue;
     if (ClosestName(name, {std::string(key)}))
-      throw SourceError(At(name), "unknown key '" + name + "' (did you mean '" + std::string(key) + "'?)");
+      throw SourceError(At(name),
+                        "unknown key '" + name + "' (did you mean '" + std::string(key) + "'?)");
   }
   throw SourceError(where_, "missing key '" + std::string(key) + "'");
 }
@@ -173,7 +177,8 @@ void ObjectReader::Finish() const {
 }
 
 double ReadNumber(const Json& value, const Pointer& where) {
-  if (!value.is_number()) throw SourceError(where, "expected a number, found " + JsonTypeName(value));
+  if (!value.is_number())
+    throw SourceError(where, "expected a number, found " + JsonTypeName(value));
   double v = value.get<double>();
   if (!std::isfinite(v)) throw SourceError(where, "the number is not finite");
   return v;
@@ -189,7 +194,8 @@ double ReadNumber(const Json& value, const Pointer& where, double min, double ma
 
 int64_t ReadInteger(const Json& value, const Pointer& where, int64_t min, int64_t max) {
   double v = ReadNumber(value, where);
-  if (v != std::floor(v)) throw SourceError(where, "expected a whole number, found " + FormatNumber(v));
+  if (v != std::floor(v))
+    throw SourceError(where, "expected a whole number, found " + FormatNumber(v));
   if (v < static_cast<double>(min) || v > static_cast<double>(max))
     throw SourceError(where, FormatNumber(v) + " is out of range (" + std::to_string(min) + " to " +
                                  std::to_string(max) + ")");
@@ -197,17 +203,20 @@ int64_t ReadInteger(const Json& value, const Pointer& where, int64_t min, int64_
 }
 
 std::string ReadString(const Json& value, const Pointer& where) {
-  if (!value.is_string()) throw SourceError(where, "expected a string, found " + JsonTypeName(value));
+  if (!value.is_string())
+    throw SourceError(where, "expected a string, found " + JsonTypeName(value));
   return value.get<std::string>();
 }
 
 bool ReadBool(const Json& value, const Pointer& where) {
-  if (!value.is_boolean()) throw SourceError(where, "expected true or false, found " + JsonTypeName(value));
+  if (!value.is_boolean())
+    throw SourceError(where, "expected true or false, found " + JsonTypeName(value));
   return value.get<bool>();
 }
 
 const Json& ReadArray(const Json& value, const Pointer& where, size_t minSize, size_t maxSize) {
-  if (!value.is_array()) throw SourceError(where, "expected an array, found " + JsonTypeName(value));
+  if (!value.is_array())
+    throw SourceError(where, "expected an array, found " + JsonTypeName(value));
   if (value.size() < minSize || value.size() > maxSize) {
     std::string expected = minSize == maxSize ? std::to_string(minSize)
                            : maxSize == SIZE_MAX

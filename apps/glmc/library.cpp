@@ -23,7 +23,8 @@ BitmapDef ReadBitmap(ObjectReader& object) {
   BitmapDef bitmap;
   bitmap.fileWhere = object.At("file");
   bitmap.file = ReadString(object.Required("file"), bitmap.fileWhere);
-  if (const Json* matte = object.Find("matte")) bitmap.matte = ReadColor(*matte, object.At("matte"));
+  if (const Json* matte = object.Find("matte"))
+    bitmap.matte = ReadColor(*matte, object.At("matte"));
   return bitmap;
 }
 
@@ -35,7 +36,8 @@ uint8_t ReadStates(const Json& value, const Pointer& where) {
     uint8_t bit = 0;
     for (const auto& [known, flag] : kStateNames)
       if (name == known) bit = flag;
-    if (!bit) throw SourceError(where / i, "unknown state '" + name + "'; expected up, over, down or hit");
+    if (!bit)
+      throw SourceError(where / i, "unknown state '" + name + "'; expected up, over, down or hit");
     states |= bit;
   }
   return states;
@@ -74,8 +76,8 @@ Definition ReadDefinition(const std::string& name, const Json& value, const Poin
   else if (type == "button")
     definition.body = ReadButton(object);
   else
-    throw SourceError(object.At("type"), "unknown definition type '" + type +
-                                             "'; expected shape, bitmap or button");
+    throw SourceError(object.At("type"),
+                      "unknown definition type '" + type + "'; expected shape, bitmap or button");
   object.Finish();
   return definition;
 }
@@ -101,7 +103,8 @@ void WriteShape(glim::MovieWriter& movie, uint16_t id, const ShapeDef& shape,
 }
 
 void WriteButton(glim::MovieWriter& movie, uint16_t id, const ButtonDef& button,
-                 const LibrarySettings& settings, const Library& library, const FrameIndex& frames) {
+                 const LibrarySettings& settings, const Library& library,
+                 const FrameIndex& frames) {
   std::vector<glim::ButtonRecord> records;
   for (const ButtonRecordSpec& spec : button.records) {
     glim::ButtonRecord record;
@@ -151,7 +154,8 @@ uint16_t Library::Resolve(const std::string& name, const Pointer& where,
   if (it == index_.end()) {
     std::vector<std::string> names;
     for (const Definition& d : definitions_)
-      if (std::find(allowed.begin(), allowed.end(), d.Kind()) != allowed.end()) names.push_back(d.name);
+      if (std::find(allowed.begin(), allowed.end(), d.Kind()) != allowed.end())
+        names.push_back(d.name);
     std::string message = "no definition named '" + name + "' in the library";
     if (std::optional<std::string> near = ClosestName(name, names))
       message += " (did you mean '" + *near + "'?)";

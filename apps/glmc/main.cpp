@@ -35,7 +35,8 @@ bool ReadText(const std::string& path, std::string* text) {
 }
 
 // Writes beside the target and renames, so a failed run never leaves half a movie behind.
-bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string* error) {
+bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+               std::string* error) {
   std::filesystem::path temporary = path;
   temporary += ".part";
   {
@@ -44,7 +45,8 @@ bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
       *error = std::strerror(errno);
       return false;
     }
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     file.close();
     if (!file) {
       *error = "write failed";

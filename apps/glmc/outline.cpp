@@ -11,10 +11,16 @@ namespace {
 
 using glim::SPoint;
 
-Point Scaled(Point p, double factor) { return {p.x * factor, p.y * factor}; }
-Point Mid(Point a, Point b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
+Point Scaled(Point p, double factor) {
+  return {p.x * factor, p.y * factor};
+}
+Point Mid(Point a, Point b) {
+  return {(a.x + b.x) / 2, (a.y + b.y) / 2};
+}
 
-bool Fits(int64_t delta) { return delta >= -kMaxEdgeDelta && delta <= kMaxEdgeDelta; }
+bool Fits(int64_t delta) {
+  return delta >= -kMaxEdgeDelta && delta <= kMaxEdgeDelta;
+}
 
 // Builds one contour; tracks the exact point (twips, unrounded) and the rounded one the
 // records have reached.
@@ -83,7 +89,8 @@ class ContourBuilder {
  private:
   static SPoint Round(Point p) {
     if (!(std::fabs(p.x) <= kMaxCoordinate) || !(std::fabs(p.y) <= kMaxCoordinate))
-      throw OutlineError("a point lies outside the coordinate range (-1073741823 to 1073741823 twips)");
+      throw OutlineError(
+          "a point lies outside the coordinate range (-1073741823 to 1073741823 twips)");
     return {static_cast<int32_t>(std::llround(p.x)), static_cast<int32_t>(std::llround(p.y))};
   }
 
@@ -99,9 +106,10 @@ std::vector<OutlineEdge> StraightEdges(SPoint from, SPoint to) {
   int64_t dx = int64_t{to.x} - from.x, dy = int64_t{to.y} - from.y;
   int64_t parts = (std::max(std::llabs(dx), std::llabs(dy)) + kMaxEdgeDelta - 1) / kMaxEdgeDelta;
   for (int64_t i = 1; i <= parts; ++i) {
-    SPoint p = i == parts ? to
-                          : SPoint{static_cast<int32_t>(from.x + std::llround(double(dx) * i / parts)),
-                                   static_cast<int32_t>(from.y + std::llround(double(dy) * i / parts))};
+    SPoint p = i == parts
+                   ? to
+                   : SPoint{static_cast<int32_t>(from.x + std::llround(double(dx) * i / parts)),
+                            static_cast<int32_t>(from.y + std::llround(double(dy) * i / parts))};
     edges.push_back({false, {}, p});
   }
   return edges;

@@ -73,7 +73,8 @@ ShapeDef ReadShape(ObjectReader& object) {
   if (object.Has("paths")) {
     for (const char* key : {"path", "fill", "line"})
       if (object.Has(key))
-        throw SourceError(object.At(key), std::string("with 'paths', give '") + key + "' on each path");
+        throw SourceError(object.At(key),
+                          std::string("with 'paths', give '") + key + "' on each path");
     Pointer at = object.At("paths");
     const Json& paths = ReadArray(object.Required("paths"), at, 1);
     for (size_t i = 0; i < paths.size(); ++i) {

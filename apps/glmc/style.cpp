@@ -22,8 +22,12 @@ int HexDigit(char c) {
   return -1;
 }
 
-Affine Translation(Point p) { return {1, 0, 0, 1, p.x, p.y}; }
-Affine Scaling(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
+Affine Translation(Point p) {
+  return {1, 0, 0, 1, p.x, p.y};
+}
+Affine Scaling(double sx, double sy) {
+  return {sx, 0, 0, sy, 0, 0};
+}
 
 // Stops: [[offset, "#RRGGBB"], ...] with offsets 0..1, increasing.
 std::vector<glim::GradientEntry> ReadStops(const Json& value, const Pointer& where) {
@@ -34,8 +38,7 @@ std::vector<glim::GradientEntry> ReadStops(const Json& value, const Pointer& whe
     Pointer at = where / i;
     const Json& stop = ReadArray(stops[i], at, 2, 2);
     double offset = ReadNumber(stop[0], at / 0, 0, 1);
-    if (i > 0 && offset < previous)
-      throw SourceError(at / 0, "stop offsets must not decrease");
+    if (i > 0 && offset < previous) throw SourceError(at / 0, "stop offsets must not decrease");
     previous = offset;
     glim::GradientEntry entry;
     entry.ratio = static_cast<uint8_t>(std::lround(offset * 255));
@@ -112,20 +115,26 @@ Point ReadPoint(const Json& value, const Pointer& where) {
 }
 
 Affine Multiply(const Affine& o, const Affine& i) {
-  return {o.a * i.a + o.c * i.b,        o.b * i.a + o.d * i.b,
-          o.a * i.c + o.c * i.d,        o.b * i.c + o.d * i.d,
-          o.a * i.tx + o.c * i.ty + o.tx, o.b * i.tx + o.d * i.ty + o.ty};
+  Affine r;
+  r.a = o.a * i.a + o.c * i.b;
+  r.b = o.b * i.a + o.d * i.b;
+  r.c = o.a * i.c + o.c * i.d;
+  r.d = o.b * i.c + o.d * i.d;
+  r.tx = o.a * i.tx + o.c * i.ty + o.tx;
+  r.ty = o.b * i.tx + o.d * i.ty + o.ty;
+  return r;
 }
 
 Affine Rotation(double degrees) {
   double turned = std::fmod(degrees, 360.0);
   if (turned < 0) turned += 360;
-  double c, s;
-  if (turned == 0) c = 1, s = 0;
-  else if (turned == 90) c = 0, s = 1;
-  else if (turned == 180) c = -1, s = 0;
-  else if (turned == 270) c = 0, s = -1;
-  else c = std::cos(turned * std::numbers::pi / 180), s = std::sin(turned * std::numbers::pi / 180);
+  double radians = turned * std::numbers::pi / 180;
+  double c = std::cos(radians), s = std::sin(radians);
+  // Quarter turns exactly: 90 degrees gives 0 and 1, not 6e-17 and 1.
+  if (turned == 0 || turned == 90 || turned == 180 || turned == 270) {
+    c = std::round(c);
+    s = std::round(s);
+  }
   return {c, s, -s, c, 0, 0};
 }
 
@@ -141,7 +150,8 @@ Affine ReadTransform(ObjectReader& object) {
   const Json* rotate = object.Find("rotate");
   if (matrix) {
     if (translate || scale || rotate)
-      throw SourceError(object.At("matrix"), "give either 'matrix' or translate/scale/rotate, not both");
+      throw SourceError(object.At("matrix"),
+                        "give either 'matrix' or translate/scale/rotate, not both");
     Pointer at = object.At("matrix");
     const Json& six = ReadArray(*matrix, at, 6, 6);
     double v[6];
@@ -160,14 +170,16 @@ Affine ReadTransform(ObjectReader& object) {
     }
   }
   if (rotate) result = Multiply(Rotation(ReadNumber(*rotate, object.At("rotate"))), result);
-  if (translate) result = Multiply(Translation(ReadPoint(*translate, object.At("translate"))), result);
+  if (translate)
+    result = Multiply(Translation(ReadPoint(*translate, object.At("translate"))), result);
   return result;
 }
 
 glim::Fixed ToFixed(double value, const Pointer& where) {
   double raw = std::round(value * 65536);
   if (!(std::fabs(raw) <= kMaxMatrixField))
-    throw SourceError(where, "a factor of the transform is out of range (its magnitude must stay below 16384)");
+    throw SourceError(
+        where, "a factor of the transform is out of range (its magnitude must stay below 16384)");
   return static_cast<glim::Fixed>(raw);
 }
 
@@ -220,8 +232,8 @@ FillSpec ReadFill(const Json& value, const Pointer& where) {
     fill.bitmap = ReadString(object.Required("bitmap"), object.At("bitmap"));
     fill.geometry = ReadTransform(object);
   } else {
-    throw SourceError(object.At("type"), "unknown fill type '" + type +
-                                             "'; expected solid, linear, radial or bitmap");
+    throw SourceError(object.At("type"),
+                      "unknown fill type '" + type + "'; expected solid, linear, radial or bitmap");
   }
   object.Finish();
   return fill;
@@ -234,7 +246,8 @@ LineSpec ReadLine(const Json& value, const Pointer& where) {
   ObjectReader object(value, where);
   line.present = true;
   line.color = ReadColor(object.Required("color"), object.At("color"));
-  if (const Json* width = object.Find("width")) line.width = ReadNumber(*width, object.At("width"), 0, 1e9);
+  if (const Json* width = object.Find("width"))
+    line.width = ReadNumber(*width, object.At("width"), 0, 1e9);
   object.Finish();
   return line;
 }
@@ -256,8 +269,12 @@ glim::ShapeFill StoredFill(const FillSpec& fill, double twipsPerUnit, uint16_t b
     }
     case FillKind::Bitmap: {
       Affine g = fill.geometry;
-      Affine stored{g.a * twipsPerUnit, g.b * twipsPerUnit, g.c * twipsPerUnit,
-                    g.d * twipsPerUnit, g.tx, g.ty};
+      Affine stored{g.a * twipsPerUnit,
+                    g.b * twipsPerUnit,
+                    g.c * twipsPerUnit,
+                    g.d * twipsPerUnit,
+                    g.tx,
+                    g.ty};
       glim::Matrix2D m = PlacementMatrix(stored, twipsPerUnit, fill.where);
       CheckInvertible(m, fill.where);
       return glim::BitmapFill(bitmapId, m);

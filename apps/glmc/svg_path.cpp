@@ -3,24 +3,34 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <optional>
 
 namespace glmc {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool StartsNumber(char c) { return IsDigit(c) || c == '+' || c == '-' || c == '.'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool StartsNumber(char c) {
+  return IsDigit(c) || c == '+' || c == '-' || c == '.';
+}
 
 // Numbers of coordinate groups per command letter (upper case).
 int GroupSize(char command) {
   switch (command) {
-    case 'M': case 'L': case 'T': return 2;
-    case 'H': case 'V': return 1;
-    case 'S': case 'Q': return 4;
+    case 'M':
+    case 'L':
+    case 'T': return 2;
+    case 'H':
+    case 'V': return 1;
+    case 'S':
+    case 'Q': return 4;
     case 'C': return 6;
     case 'A': return 7;
     case 'Z': return 0;
@@ -228,7 +238,8 @@ class PathParser {
     bool sweep = Flag();
     Point to = Coordinates('A', relative);
     if (to == current_) return;  // an arc to its own start is no arc
-    std::optional<ArcGeometry> arc = ArcFromEndpoints(current_, rx, ry, rotation, largeArc, sweep, to);
+    std::optional<ArcGeometry> arc =
+        ArcFromEndpoints(current_, rx, ry, rotation, largeArc, sweep, to);
     if (!arc) {
       LineTo(to);
       return;
@@ -265,7 +276,8 @@ class PathParser {
 
   void Close() {
     if (afterClose_) return;  // "Z Z" closes nothing new
-    if (current_ != open_.start) open_.segments.push_back({SegmentKind::Line, {}, {}, open_.start, {}});
+    if (current_ != open_.start)
+      open_.segments.push_back({SegmentKind::Line, {}, {}, open_.start, {}});
     open_.closed = true;
     current_ = open_.start;
     Flush();
@@ -293,6 +305,8 @@ class PathParser {
 
 }  // namespace
 
-std::vector<SubPath> ParseSvgPath(std::string_view data) { return PathParser(data).Parse(); }
+std::vector<SubPath> ParseSvgPath(std::string_view data) {
+  return PathParser(data).Parse();
+}
 
 }  // namespace glmc

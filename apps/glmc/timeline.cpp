@@ -16,7 +16,8 @@ uint16_t ReadDepth(const Json& value, const Pointer& where) {
 std::vector<RemoveSpec> ReadRemoves(const Json& value, const Pointer& where) {
   const Json& list = ReadArray(value, where);
   std::vector<RemoveSpec> removes;
-  for (size_t i = 0; i < list.size(); ++i) removes.push_back({where / i, ReadDepth(list[i], where / i)});
+  for (size_t i = 0; i < list.size(); ++i)
+    removes.push_back({where / i, ReadDepth(list[i], where / i)});
   return removes;
 }
 
@@ -71,9 +72,11 @@ FrameSpec ReadFrame(const Json& value, const Pointer& where) {
     frame.label = ReadString(*label, object.At("label"));
     if (frame.label.empty()) throw SourceError(object.At("label"), "a label must not be empty");
   }
-  if (const Json* removes = object.Find("remove")) frame.removes = ReadRemoves(*removes, object.At("remove"));
+  if (const Json* removes = object.Find("remove"))
+    frame.removes = ReadRemoves(*removes, object.At("remove"));
   if (const Json* moves = object.Find("move")) frame.moves = ReadMoves(*moves, object.At("move"));
-  if (const Json* places = object.Find("place")) frame.places = ReadPlaces(*places, object.At("place"));
+  if (const Json* places = object.Find("place"))
+    frame.places = ReadPlaces(*places, object.At("place"));
   if (const Json* actions = object.Find("actions")) {
     frame.actions = ReadActions(*actions, object.At("actions"));
     CheckFrameActions(frame.actions);
@@ -134,13 +137,13 @@ void WriteTimeline(const std::vector<FrameSpec>& frames, const Library& library,
     for (const PlaceSpec& place : frame.places) {
       auto taken = display.find(place.depth);
       if (taken != display.end())
-        throw SourceError(place.where / "depth",
-                          "depth " + std::to_string(place.depth) + " already holds '" +
-                              taken->second.name + "'; remove it first, or move it");
-      uint16_t id = library.Resolve(
-          place.character, place.where / "character",
-          {DefinitionKind::Shape, DefinitionKind::Button}, "a placement");
-      movie.PlaceObject(id, place.depth, PlacementMatrix(place.transform, twipsPerUnit, place.where));
+        throw SourceError(place.where / "depth", "depth " + std::to_string(place.depth) +
+                                                     " already holds '" + taken->second.name +
+                                                     "'; remove it first, or move it");
+      uint16_t id = library.Resolve(place.character, place.where / "character",
+                                    {DefinitionKind::Shape, DefinitionKind::Button}, "a placement");
+      movie.PlaceObject(id, place.depth,
+                        PlacementMatrix(place.transform, twipsPerUnit, place.where));
       display[place.depth] = {id, place.character};
     }
     if (!frame.actions.empty()) {

@@ -19,7 +19,8 @@ namespace {
 // Paths in twips as "M x,y L x,y Q cx,cy x,y ... Z", contours separated by " | ".
 std::string Outline(const std::string& data, double twipsPerUnit = 1) {
   std::string text;
-  for (const glmc::Contour& contour : glmc::OutlineInTwips(glmc::ParseSvgPath(data), twipsPerUnit)) {
+  for (const glmc::Contour& contour :
+       glmc::OutlineInTwips(glmc::ParseSvgPath(data), twipsPerUnit)) {
     if (!text.empty()) text += " | ";
     text += "M" + std::to_string(contour.start.x) + "," + std::to_string(contour.start.y);
     for (const glmc::OutlineEdge& edge : contour.edges) {
@@ -45,37 +46,38 @@ TEST(GlmcPath, CommandsInTwips) {
   const Case cases[] = {
       {"M10 20 L30 40 H50 V60 Z", 1, "M10,20 L30,40 L50,40 L50,60 L10,20 Z"},
       {"m10 20 l20 20 h20 v20 z", 1, "M10,20 L30,40 L50,40 L50,60 L10,20 Z"},
-      {"M0 0 10 0 10 10", 1, "M0,0 L10,0 L10,10"},                 // pairs after M are L
-      {"m5 5 10 0 0 10", 1, "M5,5 L15,5 L15,15"},                  // pairs after m are l
+      {"M0 0 10 0 10 10", 1, "M0,0 L10,0 L10,10"},  // pairs after M are L
+      {"m5 5 10 0 0 10", 1, "M5,5 L15,5 L15,15"},   // pairs after m are l
       {"M0 0 L10 0 20 5 H30 40 V1 2", 1, "M0,0 L10,0 L20,5 L30,5 L40,5 L40,1 L40,2"},
       {"M0 0 Q10 10 20 0 T40 0 T60 0", 1, "M0,0 Q10,10 20,0 Q30,-10 40,0 Q50,10 60,0"},
       {"m0 0 q10 10 20 0 t20 0", 1, "M0,0 Q10,10 20,0 Q30,-10 40,0"},
-      {"M0 0 L5 0 T15 5", 1, "M0,0 L5,0 Q5,0 15,5"},               // T after L: no reflection
+      {"M0 0 L5 0 T15 5", 1, "M0,0 L5,0 Q5,0 15,5"},  // T after L: no reflection
       {"M0 0 C20 20 40 20 60 0 S100 -20 120 0", 1, "M0,0 Q30,30 60,0 Q90,-30 120,0"},
       {"m0 0 c20 20 40 20 60 0 s40 -20 60 0", 1, "M0,0 Q30,30 60,0 Q90,-30 120,0"},
       {"M0 0 H10 V10 Z L5 5", 1, "M0,0 L10,0 L10,10 L0,0 Z | M0,0 L5,5"},  // new sub-path at start
       {"M0 0 H10 V10 z m5 0 h1", 1, "M0,0 L10,0 L10,10 L0,0 Z | M5,0 L6,0"},  // relative to start
-      {"M0 0 H10 L0 0 Z", 1, "M0,0 L10,0 L0,0 Z"},                 // already closed: no extra edge
+      {"M0 0 H10 L0 0 Z", 1, "M0,0 L10,0 L0,0 Z"},  // already closed: no extra edge
       {"M0 0 L10 0 M20 20 L30 20", 1, "M0,0 L10,0 | M20,20 L30,20"},
-      {"M5 5 M0 0 L1 0", 1, "M0,0 L1,0"},                          // a lone move is dropped
-      {"M10-5.5.5.5L1e1,2E0", 1, "M10,-6 L1,1 L10,2"},             // packed numbers
-      {"M 1 , 2 L 3.5,4", 20, "M20,40 L70,80"},                    // pixels to twips
-      {"M0 0 A0 5 0 0 1 10 0", 1, "M0,0 L10,0"},                   // zero radius: a line
-      {"M0 0 A5 5 0 0 1 0 0 L1 1", 1, "M0,0 L1,1"},                // arc to itself: dropped
-      {"M0 0 L100000 0", 1, "M0,0 L50000,0 L100000,0"},            // cut to fit the records
+      {"M5 5 M0 0 L1 0", 1, "M0,0 L1,0"},                // a lone move is dropped
+      {"M10-5.5.5.5L1e1,2E0", 1, "M10,-6 L1,1 L10,2"},   // packed numbers
+      {"M 1 , 2 L 3.5,4", 20, "M20,40 L70,80"},          // pixels to twips
+      {"M0 0 A0 5 0 0 1 10 0", 1, "M0,0 L10,0"},         // zero radius: a line
+      {"M0 0 A5 5 0 0 1 0 0 L1 1", 1, "M0,0 L1,1"},      // arc to itself: dropped
+      {"M0 0 L100000 0", 1, "M0,0 L50000,0 L100000,0"},  // cut to fit the records
   };
   for (const Case& c : cases) EXPECT_EQ(Outline(c.data, c.twipsPerUnit), c.expected) << c.data;
 
   // Reflections and relative forms against the same path written out in full.
   const std::pair<const char*, const char*> same[] = {
-      {"M0 0 S20 20 60 0", "M0 0 C0 0 20 20 60 0"},                  // S alone: first control here
+      {"M0 0 S20 20 60 0", "M0 0 C0 0 20 20 60 0"},  // S alone: first control here
       {"M0 0 Q10 10 20 0 S40 -20 60 0", "M0 0 Q10 10 20 0 C20 0 40 -20 60 0"},  // S after Q
       {"M0 0 C10 30 50 30 60 0 S100 -20 120 0", "M0 0 C10 30 50 30 60 0 C70 -30 100 -20 120 0"},
       {"M0 0 C10 30 50 30 60 0 T120 0", "M0 0 C10 30 50 30 60 0 Q60 0 120 0"},  // T after C
       {"M10 10 a5 5 0 0 1 10 0 l0 5", "M10 10 A5 5 0 0 1 20 10 L20 15"},
       {"M10 10 h5 Z v5", "M10 10 H15 Z M10 10 V15"},
   };
-  for (const auto& [shorter, longer] : same) EXPECT_EQ(Outline(shorter), Outline(longer)) << shorter;
+  for (const auto& [shorter, longer] : same)
+    EXPECT_EQ(Outline(shorter), Outline(longer)) << shorter;
 }
 
 TEST(GlmcPath, SyntaxErrorsNameTheCharacter) {
@@ -135,7 +137,8 @@ class SampledCurve {
       for (int64_t cy = Cell(p.y) - reach; cy <= Cell(p.y) + reach; ++cy) {
         auto it = cells_.find(Key(cx, cy));
         if (it == cells_.end()) continue;
-        for (size_t i : it->second) best = std::min(best, SegmentDistance(p, points_[i - 1], points_[i]));
+        for (size_t i : it->second)
+          best = std::min(best, SegmentDistance(p, points_[i - 1], points_[i]));
       }
     }
     return best;
@@ -162,7 +165,8 @@ double Hausdorff(const std::vector<glmc::Point>& a, const std::vector<glmc::Poin
   return SampledCurve(a).Hausdorff(SampledCurve(b));
 }
 
-std::vector<glmc::Point> SampleQuadratics(glmc::Point start, const std::vector<glmc::QuadraticPiece>& pieces) {
+std::vector<glmc::Point> SampleQuadratics(glmc::Point start,
+                                          const std::vector<glmc::QuadraticPiece>& pieces) {
   std::vector<glmc::Point> points{start};
   glmc::Point from = start;
   for (const glmc::QuadraticPiece& q : pieces) {
@@ -202,18 +206,19 @@ std::vector<glmc::QuadraticPiece> CompiledPieces(const std::string& data, glmc::
 
 TEST(GlmcCurves, CubicsStayWithinTolerance) {
   const glmc::Point cubics[][4] = {
-      {{0, 0}, {1000, 3000}, {4000, 3000}, {5000, 0}},            // arch
-      {{0, 0}, {3000, 3000}, {-1000, 3000}, {2000, 0}},           // loop
-      {{0, 0}, {2000, 2000}, {0, 2000}, {2000, 0}},               // cusp
-      {{0, 0}, {1000, 4000}, {3000, -4000}, {4000, 0}},           // inflection
+      {{0, 0}, {1000, 3000}, {4000, 3000}, {5000, 0}},              // arch
+      {{0, 0}, {3000, 3000}, {-1000, 3000}, {2000, 0}},             // loop
+      {{0, 0}, {2000, 2000}, {0, 2000}, {2000, 0}},                 // cusp
+      {{0, 0}, {1000, 4000}, {3000, -4000}, {4000, 0}},             // inflection
       {{-60000, 0}, {-20000, 90000}, {20000, -90000}, {60000, 0}},  // long enough to be cut
-      {{3, 7}, {10, 12}, {16, 2}, {25, 9}},                       // tiny: one piece
+      {{3, 7}, {10, 12}, {16, 2}, {25, 9}},                         // tiny: one piece
   };
   for (const auto& cubic : cubics) {
     std::vector<glmc::QuadraticPiece> pieces;
-    glmc::AppendCubicAsQuadratics(cubic[0], cubic[1], cubic[2], cubic[3], glmc::kCurveTolerance, &pieces);
-    ASSERT_EQ(int(pieces.size()), glmc::CubicPieceCount(cubic[0], cubic[1], cubic[2], cubic[3],
-                                                        glmc::kCurveTolerance));
+    glmc::AppendCubicAsQuadratics(cubic[0], cubic[1], cubic[2], cubic[3], glmc::kCurveTolerance,
+                                  &pieces);
+    ASSERT_EQ(int(pieces.size()),
+              glmc::CubicPieceCount(cubic[0], cubic[1], cubic[2], cubic[3], glmc::kCurveTolerance));
     EXPECT_EQ(pieces.back().to, cubic[3]);
     std::vector<glmc::Point> exact = SampleCubic(cubic);
     double error = Hausdorff(exact, SampleQuadratics(cubic[0], pieces));
@@ -225,8 +230,8 @@ TEST(GlmcCurves, CubicsStayWithinTolerance) {
 
     // The compiled path, with every point rounded to whole twips: within 2 twips.
     char data[256];
-    std::snprintf(data, sizeof data, "M%g %g C%g %g %g %g %g %g", cubic[0].x, cubic[0].y, cubic[1].x,
-                  cubic[1].y, cubic[2].x, cubic[2].y, cubic[3].x, cubic[3].y);
+    std::snprintf(data, sizeof data, "M%g %g C%g %g %g %g %g %g", cubic[0].x, cubic[0].y,
+                  cubic[1].x, cubic[1].y, cubic[2].x, cubic[2].y, cubic[3].x, cubic[3].y);
     glmc::Point start;
     std::vector<glmc::QuadraticPiece> compiled = CompiledPieces(data, &start);
     EXPECT_LE(Hausdorff(exact, SampleQuadratics(start, compiled)), 2.0) << data;
@@ -242,10 +247,10 @@ TEST(GlmcCurves, ArcsStayWithinTolerance) {
     double rx, ry, degrees;
   };
   const Case cases[] = {
-      {"M-20000 0 A20000 20000 0 1 1 20000 0", {0, 0}, 20000, 20000, 0},       // half circle
-      {"M0 -300 A300 300 0 1 0 300 0", {0, 0}, 300, 300, 0},                    // three quarters
-      {"M-5000 0 A5000 2000 30 0 1 5000 0", {0, 0}, 0, 0, 30},                 // tilted, grown radii
-      {"M0 0 A40000 10000 0 0 0 50000 20000", {0, 0}, 0, 0, 0},                // long and flat
+      {"M-20000 0 A20000 20000 0 1 1 20000 0", {0, 0}, 20000, 20000, 0},  // half circle
+      {"M0 -300 A300 300 0 1 0 300 0", {0, 0}, 300, 300, 0},              // three quarters
+      {"M-5000 0 A5000 2000 30 0 1 5000 0", {0, 0}, 0, 0, 30},            // tilted, grown radii
+      {"M0 0 A40000 10000 0 0 0 50000 20000", {0, 0}, 0, 0, 0},           // long and flat
   };
   for (const Case& c : cases) {
     std::vector<glmc::SubPath> path = glmc::ParseSvgPath(c.data);
@@ -259,16 +264,19 @@ TEST(GlmcCurves, ArcsStayWithinTolerance) {
       EXPECT_NEAR(arc.rx, c.rx, 1e-6);
     }
     // The arc starts and ends on the given points.
-    glmc::Point from = glmc::ArcPoint(arc, arc.startAngle), to = glmc::ArcPoint(arc, arc.startAngle + arc.sweep);
+    glmc::Point from = glmc::ArcPoint(arc, arc.startAngle),
+                to = glmc::ArcPoint(arc, arc.startAngle + arc.sweep);
     EXPECT_NEAR(from.x, path[0].start.x, 1e-6) << c.data;
     EXPECT_NEAR(from.y, path[0].start.y, 1e-6) << c.data;
     EXPECT_NEAR(to.x, segment.to.x, 1e-6) << c.data;
     EXPECT_NEAR(to.y, segment.to.y, 1e-6) << c.data;
     std::vector<glmc::Point> exact;
-    for (int i = 0; i <= 20000; ++i) exact.push_back(glmc::ArcPoint(arc, arc.startAngle + arc.sweep * i / 20000));
+    for (int i = 0; i <= 20000; ++i)
+      exact.push_back(glmc::ArcPoint(arc, arc.startAngle + arc.sweep * i / 20000));
     std::vector<glmc::QuadraticPiece> pieces;
     glmc::AppendArcAsQuadratics(arc, segment.to, glmc::kCurveTolerance, &pieces);
-    EXPECT_LE(Hausdorff(exact, SampleQuadratics(path[0].start, pieces)), glmc::kCurveTolerance) << c.data;
+    EXPECT_LE(Hausdorff(exact, SampleQuadratics(path[0].start, pieces)), glmc::kCurveTolerance)
+        << c.data;
     glmc::Point start;
     std::vector<glmc::QuadraticPiece> compiled = CompiledPieces(c.data, &start);
     EXPECT_LE(Hausdorff(exact, SampleQuadratics(start, compiled)), 2.0) << c.data;

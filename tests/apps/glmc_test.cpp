@@ -2,6 +2,7 @@
 // and through the movie readers), and the messages of broken sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 #include <png.h>
+#include <nlohmann/json.hpp>
 
 #include "author/jpeg_writer.h"
 #include "movie/button_definition.h"
@@ -27,7 +28,9 @@ namespace {
 using testing::CommandRun;
 using testing::RunCommand;
 
-CommandRun Glmc(const std::string& arguments) { return RunCommand(GLMC_CLI, arguments, true); }
+CommandRun Glmc(const std::string& arguments) {
+  return RunCommand(GLMC_CLI, arguments, true);
+}
 
 nlohmann::json InfoTags(const std::string& movie) {
   CommandRun run = RunCommand(GLIMPLAY_CLI, "info --json --tags " + movie, false);
@@ -89,7 +92,9 @@ struct LoadedMovie {
   std::unique_ptr<MovieStream> stream;
 };
 
-Matrix2D M(Fixed a, Fixed b, Fixed c, Fixed d, int32_t tx, int32_t ty) { return {a, b, c, d, tx, ty}; }
+Matrix2D M(Fixed a, Fixed b, Fixed c, Fixed d, int32_t tx, int32_t ty) {
+  return {a, b, c, d, tx, ty};
+}
 
 void WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
   png_image image;
@@ -110,8 +115,10 @@ void WriteJpeg(const std::string& path, int width, int height, const std::vector
   ASSERT_GT(tables.size(), 4u);
   ASSERT_GT(image.size(), 4u);
   std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(tables.data()), static_cast<std::streamsize>(tables.size() - 2));
-  file.write(reinterpret_cast<const char*>(image.data() + 2), static_cast<std::streamsize>(image.size() - 2));
+  file.write(reinterpret_cast<const char*>(tables.data()),
+             static_cast<std::streamsize>(tables.size() - 2));
+  file.write(reinterpret_cast<const char*>(image.data() + 2),
+             static_cast<std::streamsize>(image.size() - 2));
 }
 
 class GlmcTest : public ::testing::Test {
@@ -147,7 +154,8 @@ const char* kEveryConstruct = R"({
     ]},
     "btn": {"type": "button", "records": [
       {"character": "box", "states": ["up", "hit"]},
-      {"character": "art", "states": ["over", "down"], "depth": 7, "rotate": 90, "translate": [5, 6]}
+      {"character": "art", "states": ["over", "down"], "depth": 7, "rotate": 90,
+       "translate": [5, 6]}
     ], "actions": ["play", "stop", "nextFrame", "previousFrame", "toggleQuality",
                    {"gotoFrame": "end"}, {"getURL": "http://example.com/", "target": "_blank"}]}
   },
@@ -189,16 +197,24 @@ TEST_F(GlmcEveryConstruct, HeaderTagsAndDefinitionsThroughInfo) {
   EXPECT_EQ(info["frameCount"], 3);
   EXPECT_EQ(info["hasEnd"], true);
   EXPECT_EQ(info["truncated"], false);
-  EXPECT_EQ(info["tags"], (nlohmann::json{{"0", 1}, {"1", 3}, {"2", 2}, {"4", 4}, {"5", 2},
-                                          {"6", 2}, {"7", 1}, {"8", 1}, {"9", 1}, {"12", 2}}));
+  EXPECT_EQ(info["tags"], (nlohmann::json{{"0", 1},
+                                          {"1", 3},
+                                          {"2", 2},
+                                          {"4", 4},
+                                          {"5", 2},
+                                          {"6", 2},
+                                          {"7", 1},
+                                          {"8", 1},
+                                          {"9", 1},
+                                          {"12", 2}}));
   const nlohmann::json& list = info["tagList"];
   std::vector<std::string> names;
   for (const nlohmann::json& tag : list) names.push_back(tag["name"]);
   const std::vector<std::string> expected = {
-      "SetBackgroundColor", "JPEGTables", "DefineBits", "DefineBits", "DefineShape",
-      "DefineShape", "DefineButton", "PlaceObject", "PlaceObject", "DoAction", "ShowFrame",
-      "RemoveObject", "PlaceObject", "ShowFrame", "RemoveObject", "PlaceObject", "DoAction",
-      "ShowFrame", "End"};
+      "SetBackgroundColor", "JPEGTables",   "DefineBits",  "DefineBits",  "DefineShape",
+      "DefineShape",        "DefineButton", "PlaceObject", "PlaceObject", "DoAction",
+      "ShowFrame",          "RemoveObject", "PlaceObject", "ShowFrame",   "RemoveObject",
+      "PlaceObject",        "DoAction",     "ShowFrame",   "End"};
   ASSERT_EQ(names, expected);
   EXPECT_EQ(list[2]["id"], kPhoto);
   EXPECT_EQ(list[2]["decoded"], true);
@@ -240,7 +256,8 @@ TEST_F(GlmcEveryConstruct, StylesAndRecordsReadBack) {
   EXPECT_EQ(boxRecords.fill0, 1u);
   EXPECT_EQ(boxRecords.line, 1u);
   std::vector<SPoint> corners;
-  for (ShapeRecord r = boxRecords.Next(); r.kind == ShapeRecordKind::StraightEdge; r = boxRecords.Next())
+  for (ShapeRecord r = boxRecords.Next(); r.kind == ShapeRecordKind::StraightEdge;
+       r = boxRecords.Next())
     corners.push_back(r.to);
   EXPECT_EQ(corners, (std::vector<SPoint>{{200, 0}, {200, 100}, {0, 100}, {0, 0}}));
 
@@ -260,7 +277,7 @@ TEST_F(GlmcEveryConstruct, StylesAndRecordsReadBack) {
   EXPECT_EQ(bitmap.kind, FillStyleKind::Bitmap);
   EXPECT_EQ(bitmap.bitmapId, kPhoto);
   EXPECT_EQ(bitmap.matrix, M(40 << 16, 0, 0, 40 << 16, 20, 40));  // 2 px per bitmap pixel
-  EXPECT_EQ(art->lines[1].width, 20);  // one pixel by default
+  EXPECT_EQ(art->lines[1].width, 20);                             // one pixel by default
 
   // Per path: the style selection of its first move, and where its contours end.
   struct PathSeen {
@@ -333,9 +350,9 @@ TEST_F(GlmcEveryConstruct, ButtonTimelineAndActionsReadBack) {
       EXPECT_EQ(action.target, "_blank");
     }
   }
-  EXPECT_EQ(codes, (std::vector<uint8_t>{kActionPlay, kActionStop, kActionNextFrame,
-                                         kActionPreviousFrame, kActionToggleQuality,
-                                         kActionGotoFrame, kActionGetUrl}));
+  EXPECT_EQ(codes,
+            (std::vector<uint8_t>{kActionPlay, kActionStop, kActionNextFrame, kActionPreviousFrame,
+                                  kActionToggleQuality, kActionGotoFrame, kActionGetUrl}));
 
   // Frame 0 places the box at (10, 20) px and the button with the six numbers as given.
   std::vector<StageCall>& calls = movie.display.calls;
@@ -377,112 +394,136 @@ TEST_F(GlmcEveryConstruct, ButtonTimelineAndActionsReadBack) {
   EXPECT_EQ(frame2[2].target, "");
 }
 
+// JSON written with single quotes, for sources inside C++ strings.
+std::string Quoted(std::string text) {
+  std::replace(text.begin(), text.end(), '\'', '"');
+  return text;
+}
+
 TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
   WriteText("notes.png", "not an image");
-  std::vector<uint8_t> pixel = {1, 2, 3, 255};
-  WritePng(Path("dot.png"), 1, 1, pixel);
-  const std::string movie = R"("movie": {"width": 100, "height": 100})";
-  const std::string square = R"({"type": "shape", "path": "M0 0 H10 V10 H0 Z", "fill": "#FF0000"})";
-  auto with = [&](const std::string& library, const std::string& timeline) {
-    return "{" + movie + R"(, "library": {)" + library + R"(}, "timeline": )" + timeline + "}";
+  WritePng(Path("dot.png"), 1, 1, {1, 2, 3, 255});
+  const std::string movie = "'movie': {'width': 100, 'height': 100}";
+  const std::string square = "{'type': 'shape', 'path': 'M0 0 H10 V10 H0 Z', 'fill': '#FF0000'}";
+  const std::string photo = "'p': {'type': 'bitmap', 'file': 'dot.png'}";
+  // A whole source around a library's members and a timeline.
+  auto source = [&](const std::string& library, const std::string& timeline = "[{}]") {
+    return Quoted("{" + movie + ", 'library': {" + library + "}, 'timeline': " + timeline + "}");
+  };
+  auto shape = [](const std::string& members) {
+    return "'s': {'type': 'shape', 'path': 'M0 0 H9 V9 Z', " + members + "}";
+  };
+  auto gradient = [&](const std::string& members) {
+    return shape("'fill': {'type': 'linear', 'from': [0, 0], 'to': [9, 0], " + members + "}");
+  };
+  auto button = [](const std::string& members) {
+    return "'b': {'type': 'button', 'records': [{'character': 'x', 'states': ['up']}], " +
+           members + "}";
   };
   struct Case {
     std::string source;
-    std::string message;
+    std::string message;  // what follows the file name
   };
+  // clang-format off
   const Case cases[] = {
-      {"{\n  \"movie\": {\"width\": 1,\n    }\n}", "e.json:3:5: syntax error while parsing object key"},
-      {"[]", "e.json: expected an object, found an array"},
-      {"{" + movie + R"(, "timline": [{}]})", "e.json: /timline: unknown key 'timline' (did you mean 'timeline'?)"},
-      {"{" + movie + "}", "e.json: missing key 'timeline'"},
-      {"{" + movie + R"(, "movie": {}, "timeline": [{}]})", "e.json: /movie: duplicate key 'movie'"},
-      {with("", "[]"), "e.json: /timeline: the timeline needs at least one frame"},
-      {with("", "[3]"), "e.json: /timeline/0: expected an object, found a number"},
-      {R"({"movie": {"width": 10, "height": 10, "units": "cm"}, "timeline": [{}]})",
-       "e.json: /movie/units: unknown units 'cm'; expected px or twips"},
-      {R"({"movie": {"width": 10, "height": 10, "frameRate": 0}, "timeline": [{}]})",
-       "e.json: /movie/frameRate: 0 is out of range (0.00390625 to 255.996)"},
-      {R"({"movie": {"width": 10, "height": 10, "background": "#12345"}, "timeline": [{}]})",
-       "e.json: /movie/background: expected a colour '#RRGGBB', found '#12345'"},
-      {with(R"("logo": {"type": "shape", "path": "M0 0 L10 10 X 5", "fill": "#FF0000"})", "[{}]"),
-       "e.json: /library/logo/path: unknown command 'X' at character 13"},
-      {with(R"("logo": {"type": "shape", "path": "M0 0 L9 9", "fil": "#FF0000"})", "[{}]"),
-       "e.json: /library/logo/fil: unknown key 'fil' (did you mean 'fill'?)"},
-      {with(R"("logo": {"type": "shape", "path": "M0 0 L9 9"})", "[{}]"),
-       "e.json: /library/logo: the path has neither a fill nor a line"},
-      {with(R"("logo": {"type": "shap", "path": "M0 0 L9 9"})", "[{}]"),
-       "e.json: /library/logo/type: unknown definition type 'shap'"},
-      {with(R"("logo": {"type": "shape", "paths": [{"path": "M0 0 H9 V9 Z", "fill": {"type": "conic"}}]})", "[{}]"),
-       "e.json: /library/logo/paths/0/fill/type: unknown fill type 'conic'"},
-      {with(R"("g": {"type": "shape", "path": "M0 0 H9 V9 Z", "fill": {"type": "linear", "from": [0, 0], "to": [9, 0],
-            "stops": [[0, "#000000"], [1, "#FFFFFF"], [0.5, "#FF0000"]]}})", "[{}]"),
-       "e.json: /library/g/fill/stops/2/0: stop offsets must not decrease"},
-      {with(R"("g": {"type": "shape", "path": "M0 0 H9 V9 Z", "fill": {"type": "radial", "stops": [[0, "#000000"]]}})", "[{}]"),
-       "e.json: /library/g/fill: the gradient needs 'center' and 'radius' or a transform"},
-      {with(R"("g": {"type": "shape", "path": "M0 0 H9 V9 Z", "fill": {"type": "linear", "from": [0, 0], "to": [9, 0],
-            "stops": [[0, "#000000"], [0.1, "#000000"], [0.2, "#000000"], [0.3, "#000000"], [0.4, "#000000"],
-                      [0.5, "#000000"], [0.6, "#000000"], [0.7, "#000000"], [1, "#FFFFFF"]]}})", "[{}]"),
-       "e.json: /library/g/fill/stops: expected 1 to 8 elements, found 9"},
-      {with(R"("w": {"type": "shape", "path": "M0 0 H9", "line": {"color": "#000000", "width": 4000}})", "[{}]"),
-       "e.json: /library/w/line/width: the line is too wide (at most 65535 twips)"},
-      {with(R"("far": {"type": "shape", "path": "M0 0 H60000000", "line": {"color": "#000000"}})", "[{}]"),
-       "e.json: /library/far/path: a point lies outside the coordinate range"},
-      {with(R"("p": {"type": "bitmap", "file": "missing.png"})", "[{}]"),
-       "e.json: /library/p/file: cannot open '"},
-      {with(R"("p": {"type": "bitmap", "file": "notes.png"})", "[{}]"),
-       "notes.png' is neither a PNG nor a JPEG image"},
-      {with(R"("p": {"type": "bitmap", "file": "dot.png"}, "s": {"type": "shape", "path": "M0 0 H9 V9 Z",
-            "fill": {"type": "bitmap", "bitmap": "s"}})", "[{}]"),
-       "e.json: /library/s/fill/bitmap: 's' is a shape; a bitmap fill takes a bitmap"},
-      {with(R"("p": {"type": "bitmap", "file": "dot.png"}, "s": {"type": "shape", "path": "M0 0 H9 V9 Z",
-            "fill": {"type": "bitmap", "bitmap": "p", "scale": 0}})", "[{}]"),
-       "e.json: /library/s/fill: the transform flattens the fill to a line or a point"},
-      {with(R"("b": {"type": "button", "records": [{"character": "b", "states": ["up"]}]})", "[{}]"),
-       "e.json: /library/b/records/0/character: 'b' is a button; a button record takes a shape"},
-      {with(R"("b": {"type": "button", "records": [{"character": "x", "states": ["pressed"]}]})", "[{}]"),
-       "e.json: /library/b/records/0/states/0: unknown state 'pressed'; expected up, over, down or hit"},
-      {with(R"("b": {"type": "button", "records": [{"character": "x", "states": ["up"]}], "actions": ["pause"]})", "[{}]"),
-       "e.json: /library/b/actions/0: unknown action 'pause'"},
-      {with(R"("b": {"type": "button", "records": [{"character": "x", "states": ["up"]}], "actions": ["gotoFrame"]})", "[{}]"),
-       "e.json: /library/b/actions/0: 'gotoFrame' needs an object"},
-      {with("\"ball\": " + square, R"([{"place": [{"character": "bal", "depth": 1}]}])"),
-       "e.json: /timeline/0/place/0/character: no definition named 'bal' in the library (did you mean 'ball'?)"},
-      {with(R"("p": {"type": "bitmap", "file": "dot.png"})", R"([{"place": [{"character": "p", "depth": 1}]}])"),
-       "e.json: /timeline/0/place/0/character: 'p' is a bitmap; a placement takes a shape or button"},
-      {with("\"sq\": " + square, R"([{"place": [{"character": "sq", "depth": 1}, {"character": "sq", "depth": 1}]}])"),
-       "e.json: /timeline/0/place/1/depth: depth 1 already holds 'sq'; remove it first, or move it"},
-      {with("", R"([{"remove": [4]}])"), "e.json: /timeline/0/remove/0: nothing stands at depth 4"},
-      {with("", R"([{"move": [{"depth": 4, "rotate": 10}]}])"), "e.json: /timeline/0/move/0/depth: nothing stands at depth 4"},
-      {with("\"sq\": " + square, R"([{"place": [{"character": "sq", "depth": 70000}]}])"),
-       "e.json: /timeline/0/place/0/depth: 70000 is out of range (0 to 65535)"},
-      {with("\"sq\": " + square, R"([{"place": [{"character": "sq", "depth": 1, "matrix": [1, 0, 0, 1, 0, 0], "rotate": 5}]}])"),
-       "e.json: /timeline/0/place/0/matrix: give either 'matrix' or translate/scale/rotate, not both"},
-      {with("\"sq\": " + square, R"([{"place": [{"character": "sq", "depth": 1, "scale": 20000}]}])"),
-       "e.json: /timeline/0/place/0: a factor of the transform is out of range"},
-      {with("", R"([{"actions": ["nextFrame"]}])"),
-       "e.json: /timeline/0/actions/0: 'nextFrame' does nothing in a frame"},
-      {with("", R"([{"actions": [{"gotoFrame": 3}]}, {}])"),
-       "e.json: /timeline/0/actions/0/gotoFrame: frame 3 is past the last frame (1)"},
-      {with("", R"([{"label": "intro"}, {"actions": [{"gotoFrame": "intra"}]}])"),
-       "e.json: /timeline/1/actions/0/gotoFrame: no frame is labelled 'intra' (did you mean 'intro'?)"},
-      {with("", R"([{"label": "a"}, {"label": "a"}])"),
-       "e.json: /timeline/1/label: the label 'a' is already given to frame 0"},
-      {with("", R"([{"actions": [{"getURL": "x", "gotoFrame": 1}]}])"),
-       "e.json: /timeline/0/actions/0: one action per object"},
-      {with("", R"([{"sound": 1}])"), "e.json: /timeline/0/sound: unknown key 'sound'; expected one of: label, remove, move, place, actions"},
+      {"{\n  \"movie\": {\"width\": 1,\n    }\n}", ":3:5: syntax error while parsing object key"},
+      {"[]", ": expected an object, found an array"},
+      {Quoted("{" + movie + ", 'timline': [{}]}"),
+       ": /timline: unknown key 'timline' (did you mean 'timeline'?)"},
+      {Quoted("{" + movie + "}"), ": missing key 'timeline'"},
+      {Quoted("{" + movie + ", 'movie': {}, 'timeline': [{}]}"), ": /movie: duplicate key 'movie'"},
+      {source("", "[]"), ": /timeline: the timeline needs at least one frame"},
+      {source("", "[3]"), ": /timeline/0: expected an object, found a number"},
+      {Quoted("{'movie': {'width': 10, 'height': 10, 'units': 'cm'}, 'timeline': [{}]}"),
+       ": /movie/units: unknown units 'cm'; expected px or twips"},
+      {Quoted("{'movie': {'width': 10, 'height': 10, 'frameRate': 0}, 'timeline': [{}]}"),
+       ": /movie/frameRate: 0 is out of range (0.00390625 to 255.996)"},
+      {Quoted("{'movie': {'width': 10, 'height': 10, 'background': '#12345'}, 'timeline': [{}]}"),
+       ": /movie/background: expected a colour '#RRGGBB', found '#12345'"},
+      {source("'logo': {'type': 'shape', 'path': 'M0 0 L10 10 X 5', 'fill': '#FF0000'}"),
+       ": /library/logo/path: unknown command 'X' at character 13"},
+      {source("'logo': {'type': 'shape', 'path': 'M0 0 L9 9', 'fil': '#FF0000'}"),
+       ": /library/logo/fil: unknown key 'fil' (did you mean 'fill'?)"},
+      {source("'logo': {'type': 'shape', 'path': 'M0 0 L9 9'}"),
+       ": /library/logo: the path has neither a fill nor a line"},
+      {source("'logo': {'type': 'shap', 'path': 'M0 0 L9 9'}"),
+       ": /library/logo/type: unknown definition type 'shap'"},
+      {source(shape("'fill': {'type': 'conic'}")),
+       ": /library/s/fill/type: unknown fill type 'conic'"},
+      {source(gradient("'stops': [[0, '#000000'], [1, '#FFFFFF'], [0.5, '#FF0000']]")),
+       ": /library/s/fill/stops/2/0: stop offsets must not decrease"},
+      {source(gradient("'stops': [[0, '#000000'], [0.1, '#000000'], [0.2, '#000000'], "
+                       "[0.3, '#000000'], [0.4, '#000000'], [0.5, '#000000'], [0.6, '#000000'], "
+                       "[0.7, '#000000'], [1, '#FFFFFF']]")),
+       ": /library/s/fill/stops: expected 1 to 8 elements, found 9"},
+      {source(shape("'fill': {'type': 'radial', 'stops': [[0, '#000000']]}")),
+       ": /library/s/fill: the gradient needs 'center' and 'radius' or a transform"},
+      {source(shape("'line': {'color': '#000000', 'width': 4000}")),
+       ": /library/s/line/width: the line is too wide (at most 65535 twips)"},
+      {source("'far': {'type': 'shape', 'path': 'M0 0 H60000000', 'line': {'color': '#000000'}}"),
+       ": /library/far/path: a point lies outside the coordinate range"},
+      {source("'p': {'type': 'bitmap', 'file': 'missing.png'}"),
+       ": /library/p/file: cannot open '"},
+      {source("'p': {'type': 'bitmap', 'file': 'notes.png'}"),
+       ": /library/p/file: '" + Path("notes.png") + "' is neither a PNG nor a JPEG image"},
+      {source(photo + ", " + shape("'fill': {'type': 'bitmap', 'bitmap': 's'}")),
+       ": /library/s/fill/bitmap: 's' is a shape; a bitmap fill takes a bitmap"},
+      {source(photo + ", " + shape("'fill': {'type': 'bitmap', 'bitmap': 'p', 'scale': 0}")),
+       ": /library/s/fill: the transform flattens the fill to a line or a point"},
+      {source("'b': {'type': 'button', 'records': [{'character': 'b', 'states': ['up']}]}"),
+       ": /library/b/records/0/character: 'b' is a button; a button record takes a shape"},
+      {source("'b': {'type': 'button', 'records': [{'character': 'x', 'states': ['pressed']}]}"),
+       ": /library/b/records/0/states/0: unknown state 'pressed'; expected up, over, down or hit"},
+      {source(button("'actions': ['pause']")), ": /library/b/actions/0: unknown action 'pause'"},
+      {source(button("'actions': ['gotoFrame']")),
+       ": /library/b/actions/0: 'gotoFrame' needs an object"},
+      {source("'ball': " + square, "[{'place': [{'character': 'bal', 'depth': 1}]}]"),
+       ": /timeline/0/place/0/character: no definition named 'bal' in the library "
+       "(did you mean 'ball'?)"},
+      {source(photo, "[{'place': [{'character': 'p', 'depth': 1}]}]"),
+       ": /timeline/0/place/0/character: 'p' is a bitmap; a placement takes a shape or button"},
+      {source("'sq': " + square,
+              "[{'place': [{'character': 'sq', 'depth': 1}, {'character': 'sq', 'depth': 1}]}]"),
+       ": /timeline/0/place/1/depth: depth 1 already holds 'sq'; remove it first, or move it"},
+      {source("", "[{'remove': [4]}]"), ": /timeline/0/remove/0: nothing stands at depth 4"},
+      {source("", "[{'move': [{'depth': 4, 'rotate': 10}]}]"),
+       ": /timeline/0/move/0/depth: nothing stands at depth 4"},
+      {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 70000}]}]"),
+       ": /timeline/0/place/0/depth: 70000 is out of range (0 to 65535)"},
+      {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 1, "
+                                 "'matrix': [1, 0, 0, 1, 0, 0], 'rotate': 5}]}]"),
+       ": /timeline/0/place/0/matrix: give either 'matrix' or translate/scale/rotate, not both"},
+      {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 1, 'scale': 20000}]}]"),
+       ": /timeline/0/place/0: a factor of the transform is out of range"},
+      {source("", "[{'actions': ['nextFrame']}]"),
+       ": /timeline/0/actions/0: 'nextFrame' does nothing in a frame"},
+      {source("", "[{'actions': [{'gotoFrame': 3}]}, {}]"),
+       ": /timeline/0/actions/0/gotoFrame: frame 3 is past the last frame (1)"},
+      {source("", "[{'label': 'intro'}, {'actions': [{'gotoFrame': 'intra'}]}]"),
+       ": /timeline/1/actions/0/gotoFrame: no frame is labelled 'intra' (did you mean 'intro'?)"},
+      {source("", "[{'label': 'a'}, {'label': 'a'}]"),
+       ": /timeline/1/label: the label 'a' is already given to frame 0"},
+      {source("", "[{'actions': [{'getURL': 'x', 'gotoFrame': 1}]}]"),
+       ": /timeline/0/actions/0: one action per object"},
+      {source("", "[{'sound': 1}]"),
+       ": /timeline/0/sound: unknown key 'sound'; expected one of: label, remove, move, place, "
+       "actions"},
   };
+  // clang-format on
   for (const Case& c : cases) {
-    std::string source = WriteText("e.json", c.source);
+    std::string path = WriteText("e.json", c.source);
     std::filesystem::remove(Path("e.glm"));
-    CommandRun run = Glmc(source);
+    CommandRun run = Glmc(path);
     EXPECT_EQ(run.status, 1) << c.source << "\n" << run.out;
-    EXPECT_NE(run.out.find(c.message), std::string::npos) << c.source << "\n" << run.out;
+    // The message names the file, then the place in the source.
+    EXPECT_NE(run.out.find(path + c.message), std::string::npos) << c.source << "\n" << run.out;
     EXPECT_FALSE(std::filesystem::exists(Path("e.glm"))) << c.source;
   }
 }
 
 TEST_F(GlmcTest, CommandLine) {
-  std::string source = WriteText("tiny.json", R"({"movie": {"width": 10, "height": 10}, "timeline": [{}]})");
+  std::string source =
+      WriteText("tiny.json", R"({"movie": {"width": 10, "height": 10}, "timeline": [{}]})");
   CommandRun run = Glmc(source);  // writes tiny.glm beside the source
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_TRUE(std::filesystem::exists(Path("tiny.glm")));
@@ -504,7 +545,8 @@ TEST_F(GlmcTest, CommandLine) {
 
 TEST_F(GlmcTest, BundledExamplesCompile) {
   int compiled = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(GLIMPLAY_SOURCE_DIR) + "/examples")) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(GLIMPLAY_SOURCE_DIR) + "/examples")) {
     if (entry.path().extension() != ".json") continue;
     std::string movie = Path(entry.path().stem().string() + ".glm");
     CommandRun run = Glmc(entry.path().string() + " -o " + movie);
@@ -524,7 +566,8 @@ TEST_F(GlmcTest, BundledExamplesCompile) {
   size_t start = text.find("```json\n", section);
   ASSERT_NE(start, std::string::npos);
   start += 8;
-  std::string source = WriteText("example.json", text.substr(start, text.find("```", start) - start));
+  std::string source =
+      WriteText("example.json", text.substr(start, text.find("```", start) - start));
   CommandRun run = Glmc(source);
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(InfoTags(Path("example.glm"))["frameCount"], 6);
