@@ -1,0 +1,302 @@
+// The outline path of text rendering: glyph outlines walked into edges and colour fills.
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "render/text_fixture.h"
+#include "render/text_render.h"
+
+namespace glim {
+namespace {
+
+constexpr uint16_t kFontId = 1;
+constexpr uint16_t kShapeId = 9;
+
+using OutlineTextTest = TextFixture;
+
+// ---- Comparison with FreeType ----
+
+// Coverage of every pixel of a w x h area by the object's edges (in quarter pixels), 0..256:
+// 16 x 16 sample points per pixel, inside by their winding number (non-zero), found by scanning
+// each sample row's crossings. Fine enough to measure the outlines, not a sampling pattern.
+constexpr int kSamples = 16;
+std::vector<uint16_t> SampleEdges(const PlacedObject& o, int w, int h) {
+  std::vector<uint16_t> coverage(static_cast<size_t>(w) * h, 0);
+  constexpr double kStep = 4.0 / kSamples;  // raster units per sample
+  for (int sy = 0; sy < kSamples * h; ++sy) {
+    double yc = (sy + 0.5) * kStep;
+    std::vector<std::pair<double, int>> crossings;
+    for (const RasterEdge* e = o.edgeCache; e; e = e->next)
+      if (e->y0 <= yc && yc < e->y1) crossings.emplace_back(EdgeXAt(*e, yc), e->direction);
+    std::sort(crossings.begin(), crossings.end());
+    size_t next = 0;
+    int winding = 0;
+    for (int sx = 0; sx < kSamples * w; ++sx) {
+      while (next < crossings.size() && crossings[next].first < (sx + 0.5) * kStep)
+        winding += crossings[next++].second;
+      coverage[static_cast<size_t>(sy / kSamples) * w + sx / kSamples] += winding != 0;
+    }
+  }
+  return coverage;
+}
+
+struct CoverageCanvas {
+  int w = 0, h = 0;
+  std::vector<uint8_t> coverage;
+};
+
+void CollectSpans(int y, int count, const FT_Span* spans, void* user) {
+  auto* c = static_cast<CoverageCanvas*>(user);
+  if (y < 0 || y >= c->h) return;
+  for (int i = 0; i < count; ++i)
+    for (int x = spans[i].x; x < spans[i].x + spans[i].len; ++x)
+      if (x >= 0 && x < c->w) {
+        uint8_t& p = c->coverage[static_cast<size_t>(y) * c->w + x];
+        p = std::max<uint8_t>(p, spans[i].coverage);
+      }
+}
+
+// The same line drawn by FreeType itself: each glyph's unhinted outline at `emPixels`, placed at
+// the pen positions of the layout (twips), anti-aliased: coverage 0..255 per pixel.
+std::vector<uint8_t> FreeTypeCoverage(const std::u32string& line, const TextLine& layout,
+                                  int emPixels, SPoint origin, int w, int h) {
+  FT_Library library;
+  FT_Face face;
+  EXPECT_EQ(FT_Init_FreeType(&library), 0);
+  EXPECT_EQ(FT_New_Face(library, kDejaVuSans, 0, &face), 0);
+  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(emPixels));
+  CoverageCanvas canvas{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h, 0)};
+  int64_t penTwips = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    EXPECT_EQ(FT_Load_Char(face, line[i], FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
+    FT_Outline* outline = &face->glyph->outline;
+    FT_Matrix flip{0x10000, 0, 0, -0x10000};
+    FT_Outline_Transform(outline, &flip);
+    FT_Outline_Translate(outline, origin.x * 64 + penTwips * 64 / 20, origin.y * 64);
+    FT_Raster_Params params{};
+    params.source = outline;
+    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT;
+    params.gray_spans = CollectSpans;
+    params.user = &canvas;
+    FT_Outline_Render(library, outline, &params);
+    penTwips += layout.glyphs[i].advance;
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  return canvas.coverage;
+}
+
+TEST_F(OutlineTextTest, DejaVuLineMatchesFreeTypeAt48Pixels) {
+  const std::u32string line = U"Glimmora & Quartz 48@%";
+  ImportedFont font;
+  std::string error;
+  ASSERT_TRUE(ImportTrueTypeFont(kDejaVuSans, line, {}, &font, &error)) << error;
+  constexpr int kEmPixels = 48;
+  constexpr uint32_t kHeight = kEmPixels * 20;  // twips
+  TextLine layout;
+  ASSERT_TRUE(LayOutLine(font, line, kHeight, &layout));
+
+  MovieWriter movie;
+  DefineImportedFont(movie, kFontId, font);
+  TextSource text;
+  text.bounds = layout.bounds;
+  text.records = {{TextFontChange{kFontId, kHeight}, MakeRgba(0, 0, 0), 0, 0, layout.glyphs}};
+  DefineText(movie, 2, text);
+  Load(movie);
+  // Quarter pixels, as the renderer draws with anti-aliasing; the baseline starts at `origin`.
+  const SPoint origin{10, 60};
+  PlacedObject* o = Place(2, 1, ScaleMatrix(4 * kTwipsToPixels, 4 * kTwipsToPixels,
+                                            4 * origin.x, 4 * origin.y));
+  RenderShape(context_, o);
+
+  const int w = layout.width / 20 + 2 * origin.x, h = 2 * origin.y;
+  std::vector<uint16_t> ours = SampleEdges(*o, w, h);
+  std::vector<uint8_t> theirs = FreeTypeCoverage(line, layout, kEmPixels, origin, w, h);
+  // Ink: at least half covered. Soft overlap: sum of the smaller coverage over the sum of the
+  // larger. Centroids and totals of the coverage.
+  int both = 0, either = 0, inkOurs = 0;
+  double smaller = 0, larger = 0, sumOurs = 0, sumTheirs = 0;
+  double xOurs = 0, yOurs = 0, xTheirs = 0, yTheirs = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      size_t i = static_cast<size_t>(y) * w + x;
+      double a = ours[i] / 256.0, b = theirs[i] / 255.0;
+      both += a >= 0.5 && b >= 0.5;
+      either += a >= 0.5 || b >= 0.5;
+      inkOurs += a >= 0.5;
+      smaller += std::min(a, b);
+      larger += std::max(a, b);
+      sumOurs += a;
+      sumTheirs += b;
+      xOurs += a * x;
+      yOurs += a * y;
+      xTheirs += b * x;
+      yTheirs += b * y;
+    }
+  }
+  ASSERT_GT(inkOurs, 5000);  // the line really drew: about 6% of a 790 x 120 area
+  double iou = static_cast<double>(both) / either;
+  double softIou = smaller / larger;
+  std::printf("ink pixels %d, IoU of the half-covered masks %.4f, soft IoU %.4f, coverage %.1f / "
+              "%.1f, centroid shift (%.3f, %.3f) px\n",
+              inkOurs, iou, softIou, sumOurs, sumTheirs, xOurs / sumOurs - xTheirs / sumTheirs,
+              yOurs / sumOurs - yTheirs / sumTheirs);
+  RecordProperty("IoU", std::to_string(iou));
+  RecordProperty("SoftIoU", std::to_string(softIou));
+  // Device points are whole quarter pixels, so every outline point moves by up to 1/8 pixel
+  // (1/16 on average) and the em square's rounding adds up to 1/40 pixel at this size: measured
+  // IoU 0.957, soft IoU 0.963, coverage 0.9% above FreeType's, centroids 0.06 pixels apart.
+  EXPECT_GT(iou, 0.95);
+  EXPECT_GT(softIou, 0.95);
+  EXPECT_NEAR(sumOurs / sumTheirs, 1.0, 0.02);
+  EXPECT_NEAR(xOurs / sumOurs, xTheirs / sumTheirs, 0.1);
+  EXPECT_NEAR(yOurs / sumOurs, yTheirs / sumTheirs, 0.1);
+}
+
+// ---- Fills, order keys, pen ----
+
+TEST_F(OutlineTextTest, EachColourRecordIsOneFillWithTheNextOrderKey) {
+  MovieWriter movie;
+  DefineFont(movie, kFontId, HandGlyphs());
+  TextSource text;
+  text.bounds = {0, 4000, -1100, 0};
+  text.records = {
+      {TextFontChange{kFontId, 1024}, {}, 0, 0, {{0, 600}}},  // no colour yet: nothing drawn
+      {{}, MakeRgba(10, 20, 30), {}, {}, {{0, 600}, {1, 200}}},
+      {{}, MakeRgba(40, 50, 60), {}, {}, {{0, 600}}},
+      {{}, {}, 3000, {}, {{1, 0}}},  // same colour, new pen
+  };
+  DefineText(movie, 2, text);
+  Load(movie);
+  PlacedObject* o = Place(2, 7, Matrix2D{});
+  RenderShape(context_, o);
+
+  std::vector<RasterFill*> fills = Fills(*o);
+  ASSERT_EQ(fills.size(), 2u);
+  EXPECT_EQ(fills[0]->orderKey, 7u << 16 | 0);
+  EXPECT_EQ(fills[1]->orderKey, 7u << 16 | 1);
+  EXPECT_EQ(fills[0]->kind, kFillSolid);
+  EXPECT_EQ((std::vector<int>{fills[0]->red, fills[0]->green, fills[0]->blue}),
+            (std::vector<int>{10, 20, 30}));
+  EXPECT_EQ(fills[1]->blue, 60);
+  EXPECT_FALSE(fills[0]->prepared);  // no surface: set up later
+
+  // Vertical sides only (horizontal ones are dropped): square at 600, bar at 1200, square at
+  // 1400 and bar at 3000; every edge counts windings on its colour's fill.
+  std::vector<int> sides0, sides1;
+  for (const RasterEdge* e = o->edgeCache; e; e = e->next) {
+    EXPECT_EQ(e->rule, kRuleWinding);
+    EXPECT_EQ(e->fill1, nullptr);
+    (e->fill0 == fills[0] ? sides0 : sides1).push_back(e->x0);
+  }
+  std::sort(sides0.begin(), sides0.end());
+  std::sort(sides1.begin(), sides1.end());
+  EXPECT_EQ(sides0, (std::vector<int>{600, 1112, 1200, 1328}));
+  EXPECT_EQ(sides1, (std::vector<int>{1400, 1912, 3000, 3128}));
+}
+
+TEST_F(OutlineTextTest, GlyphsWithoutAFontOrOutsideTheTableOnlyAdvance) {
+  MovieWriter movie;
+  DefineFont(movie, kFontId, HandGlyphs());
+  ShapeRecordWriter empty(0, 0);
+  empty.End();
+  DefineShape(movie, kShapeId, SRect{}, {}, {}, empty);
+  auto text = [](std::vector<TextRecordSource> records) {
+    TextSource t;
+    t.bounds = {0, 3000, -600, 0};
+    t.matrix = ScaleMatrix(kFixedOne, kFixedOne, 20, 40);
+    t.records = std::move(records);
+    return t;
+  };
+  const Rgba red = MakeRgba(255, 0, 0);
+  // The reference: glyph 0 at pen x = 1500.
+  DefineText(movie, 2, text({{TextFontChange{kFontId, 512}, red, 1500, 100, {{0, 0}}}}));
+  // A missing font id, then a shape id as font: their glyphs move the pen by 3 x 500.
+  DefineText(movie, 3, text({{TextFontChange{77, 512}, red, 0, 100, {{0, 500}, {1, 500}}},
+                             {TextFontChange{kShapeId, 512}, {}, {}, {}, {{0, 500}}},
+                             {TextFontChange{kFontId, 512}, {}, {}, {}, {{0, 0}}}}));
+  // Indices 2 and 200 lie outside the two-glyph table.
+  DefineText(movie, 4, text({{TextFontChange{kFontId, 512}, red, 0, 100,
+                              {{2, 1000}, {200, 500}, {0, 0}}}}));
+  Load(movie);
+  const Matrix2D device = ScaleMatrix(kFixedOne / 4, kFixedOne / 4, 5, 7);
+  PlacedObject* reference = Place(2, 1, device);
+  PlacedObject* missingFonts = Place(3, 1, device);
+  PlacedObject* outsideTable = Place(4, 1, device);
+  for (PlacedObject* o : {reference, missingFonts, outsideTable}) RenderShape(context_, o);
+  ASSERT_FALSE(EdgeRecords(*reference).empty());
+  EXPECT_EQ(EdgeRecords(*missingFonts), EdgeRecords(*reference));
+  EXPECT_EQ(EdgeRecords(*outsideTable), EdgeRecords(*reference));
+}
+
+TEST_F(OutlineTextTest, OverlappingGlyphsFillSolidly) {
+  MovieWriter movie;
+  DefineFont(movie, kFontId, HandGlyphs());
+  TextSource text;
+  text.bounds = {0, 1024, -1024, 0};
+  // The bar twice at the same place, then the square across it.
+  text.records = {{TextFontChange{kFontId, 1024}, MakeRgba(0, 0, 0), 0, 0,
+                   {{1, 0}, {1, 0}, {0, 0}}}};
+  DefineText(movie, 2, text);
+  Load(movie);
+  PlacedObject* o = Place(2, 1, Matrix2D{});
+  // Inside the doubled bar and the square: winding 3; the bar alone above the square: 2. Under
+  // an even-odd rule the first would be inside and the second a hole.
+  EXPECT_TRUE(HitTestShape(context_, o, SPoint{64, -100}));
+  EXPECT_TRUE(HitTestShape(context_, o, SPoint{64, -800}));
+  EXPECT_TRUE(HitTestShape(context_, o, SPoint{300, -100}));
+  EXPECT_FALSE(HitTestShape(context_, o, SPoint{300, -800}));
+}
+
+TEST_F(OutlineTextTest, ExhaustedFillPoolStopsTheRestOfTheText) {
+  MovieWriter movie;
+  DefineFont(movie, kFontId, HandGlyphs());
+  TextSource text;
+  text.bounds = {0, 70 * 600, -600, 0};
+  text.records.push_back({TextFontChange{kFontId, 1024}, {}, 0, 0, {}});
+  for (int i = 0; i < 70; ++i)
+    text.records.push_back({{}, MakeRgba(static_cast<uint32_t>(i), 0, 0), {}, {}, {{0, 600}}});
+  DefineText(movie, 2, text);
+  Load(movie);
+  fills_.SetBlockLimit(1);  // 64 fills
+  PlacedObject* o = Place(2, 1, ScaleMatrix(kFixedOne / 4, kFixedOne / 4));
+  RenderShape(context_, o);
+  std::vector<RasterFill*> fills = Fills(*o);
+  ASSERT_EQ(fills.size(), 64u);
+  // The 64 glyphs walked before the pool ran dry are there (glyph i at 150 i .. 150 i + 128),
+  // each with its own colour.
+  int32_t rightmost = 0;
+  for (const RasterEdge* e = o->edgeCache; e; e = e->next) {
+    rightmost = std::max<int32_t>(rightmost, e->x0);
+    EXPECT_EQ(e->fill0->red, e->x0 / 150);
+  }
+  EXPECT_EQ(rightmost, 63 * 150 + 128);
+}
+
+TEST_F(OutlineTextTest, OrderKeysStayWithinTheObjectsDepth) {
+  MovieWriter movie;
+  DefineFont(movie, kFontId, HandGlyphs());
+  TextSource text;
+  text.bounds = {0, 600, -600, 0};
+  constexpr int kColours = 0x10000 + 2;
+  text.records.reserve(kColours);
+  for (int i = 0; i < kColours; ++i) text.records.push_back({{}, MakeRgba(1, 2, 3), {}, {}, {}});
+  text.records.back().font = TextFontChange{kFontId, 1024};
+  text.records.back().glyphs = {{0, 0}};
+  DefineText(movie, 2, text);
+  Load(movie);
+  PlacedObject* o = Place(2, 5, Matrix2D{});
+  RenderShape(context_, o);
+  ASSERT_NE(o->edgeCache, nullptr);
+  EXPECT_EQ(o->edgeCache->fill0->orderKey, 5u << 16 | 0xFFFF);
+  EXPECT_EQ(o->fillList->ownerLink->orderKey, 5u << 16 | 0xFFFF);
+}
+
+}  // namespace
+}  // namespace glim
