@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# From a fresh machine to the bundled demo movie: set-up, build, then show it.
+# From a fresh machine to the bundled demo movie: set-up, build, then describe it and render its
+# frames to PNG images.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${GLIMPLAY_BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target glimplay-cli demo-movie
-"$build/apps/glimplay" info "$build/examples/demo.glm"
+movie="$build/examples/demo.glm"
+frames="$build/demo-frames"
+"$build/apps/glimplay" info "$movie"
+mkdir -p "$frames"
+"$build/apps/glimplay" render "$movie" --quality best -o "$frames/still.png"
+"$build/apps/glimplay" export "$movie" -o "$frames/frame%03d.png"
+echo "The demo's frames are in $frames (frame000.png ...; still.png is frame 0 at best quality)."

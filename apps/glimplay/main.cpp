@@ -1,5 +1,4 @@
 // glimplay: the command line of the Glimmora movie player.
-#include <cstdio>
 #include <iostream>
 #include <string>
 
@@ -7,6 +6,7 @@
 
 #include "movie_file.h"
 #include "movie_summary.h"
+#include "render_commands.h"
 
 namespace {
 
@@ -51,6 +51,25 @@ int main(int argc, char** argv) {
   infoCommand->add_flag("--json", info.json, "Print one JSON object");
   infoCommand->add_flag("--tags", info.tags, "List every tag with its decoded fields");
 
+  glimplay::RenderArguments render;
+  CLI::App* renderCommand = app.add_subcommand("render", "Render one frame of a movie to a PNG image");
+  renderCommand->add_option("MOVIE", render.movie, "The movie file")->required();
+  renderCommand->add_option("-o,--output", render.output, "The PNG file to write")->required();
+  renderCommand->add_option("--frame", render.frame, "Frame number, from 0 (default 0)");
+  glimplay::AddViewOptions(renderCommand, &render.view);
+
+  glimplay::ExportArguments exportArgs;
+  CLI::App* exportCommand = app.add_subcommand(
+      "export", "Render consecutive frames, as playback does, to PNG files or a YUV4MPEG2 stream");
+  exportCommand->add_option("MOVIE", exportArgs.movie, "The movie file")->required();
+  exportCommand->add_option("-o,--output", exportArgs.output,
+                            "File pattern with one %d for the frame number, such as frame%04d.png");
+  exportCommand->add_option("--from", exportArgs.from, "First frame (default 0)");
+  exportCommand->add_option("--to", exportArgs.to, "Last frame (default: the movie's last)");
+  exportCommand->add_option("--format", exportArgs.format,
+                            "png (default), or y4m: a YUV4MPEG2 stream on standard output");
+  glimplay::AddViewOptions(exportCommand, &exportArgs.view);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -58,5 +77,7 @@ int main(int argc, char** argv) {
     return code == 0 ? kExitOk : kExitUsage;
   }
   if (*infoCommand) return RunInfo(info);
+  if (*renderCommand) return glimplay::RunRender(render);
+  if (*exportCommand) return glimplay::RunExport(exportArgs);
   return kExitUsage;
 }

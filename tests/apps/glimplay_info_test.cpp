@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,47 +11,23 @@
 #include "author/movie_writer.h"
 #include "author/shape_writer.h"
 #include "author/text_writer.h"
+#include "support/command.h"
 
 namespace glim {
 namespace {
 
-struct CommandRun {
-  int status = -1;
-  std::string out;
-};
+using testing::CommandRun;
 
-// Runs the glimplay command with `arguments`; stderr is folded into the output when asked.
 CommandRun Glimplay(const std::string& arguments, bool withStderr = false) {
-  std::string command = std::string(GLIMPLAY_CLI) + " " + arguments + (withStderr ? " 2>&1" : " 2>/dev/null");
-  CommandRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return testing::RunCommand(GLIMPLAY_CLI, arguments, withStderr);
 }
 
 class GlimplayInfo : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("glimplay-info-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-    return path;
+    return scratch_.Write(name, bytes);
   }
-
-  std::filesystem::path dir_;
+  testing::ScratchDir scratch_{"glimplay-info"};
 };
 
 std::vector<uint8_t> ThreeFrameMovie(bool withEnd) {
@@ -122,7 +94,7 @@ TEST_F(GlimplayInfo, FailuresAndUsage) {
   const Case cases[] = {
       {"info " + text, 1, text + ": not a Glimmora movie"},
       {"info " + stub, 1, stub + ": not a Glimmora movie"},
-      {"info " + (dir_ / "missing.glm").string(), 1, "missing.glm: cannot open"},
+      {"info " + scratch_.Path("missing.glm"), 1, "missing.glm: cannot open"},
       {"info", 2, "MOVIE is required"},
       {"frobnicate", 2, ""},
       {"info --bogus " + text, 2, ""},

@@ -1,0 +1,69 @@
+// Renders a movie's frames into a surface exactly as playback does: the movie stream feeds the
+// display list, frames are reached by seeking, and each render repaints only the dirty area.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "display/display_list.h"
+#include "movie/movie_stream.h"
+#include "surface/render_surface.h"
+
+#include "movie_file.h"
+
+namespace glimplay {
+
+// The Quality setting: low is not anti-aliased; high is, and smooths bitmaps only where playback
+// would (a movie of one frame); best is, and always smooths bitmaps.
+enum class Quality { Low, High, Best };
+
+struct ViewOptions {
+  int32_t width = 0;   // pixels; 0: the movie's frame width
+  int32_t height = 0;  // pixels; 0: the movie's frame height
+  Quality quality = Quality::High;
+  uint32_t scaleAlign = 0;  // ShowAll, centred
+  int32_t surfaceFormat = 7;  // format index 0..7
+  std::optional<glim::Rgba> background;
+};
+
+constexpr int32_t kMaxRenderSide = 16384;
+
+class FrameRenderer {
+ public:
+  FrameRenderer() { stream_.AttachDisplay(&display_); }
+  FrameRenderer(const FrameRenderer&) = delete;
+  FrameRenderer& operator=(const FrameRenderer&) = delete;
+
+  // Loads the movie, makes the surface and sets the view. False with a message naming the file.
+  bool Open(const MovieFile& file, const ViewOptions& options, std::string* error);
+
+  // Brings the movie to `frame` by seeking forwards (or by replay when it lies behind) and
+  // repaints what changed. Returns the frame reached: less than asked when the movie ends (or its
+  // data stops) before it.
+  int32_t RenderFrame(int32_t frame);
+
+  const glim::RenderSurface& Surface() const { return surface_; }
+  const glim::MovieStream& Stream() const { return stream_; }
+  glim::DisplayList& Display() { return display_; }
+  // Frames the movie says it has, at least 1.
+  int32_t FrameCount() const;
+
+ private:
+  bool CreateSurface(int32_t formatIndex, int32_t width, int32_t height);
+
+  glim::MovieStream stream_;
+  glim::DisplayList display_;
+  glim::RenderSurface surface_;
+};
+
+// "1", "2", "4", "8", "555", "565", "24", "32" to a format index; -1 for anything else.
+int32_t SurfaceFormatFromName(const std::string& name);
+// Scale mode names "showall", "noborder", "exactfit"; -1 for anything else.
+int32_t ScaleModeFromName(const std::string& name);
+// Letters L, R, T, B (any case, any order) to align bits; false on another letter.
+bool AlignFromLetters(const std::string& letters, uint32_t* bits);
+// "RRGGBB" (an optional leading '#') to a colour.
+bool ColourFromHex(const std::string& text, glim::Rgba* colour);
+
+}  // namespace glimplay

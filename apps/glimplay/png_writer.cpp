@@ -1,0 +1,55 @@
+#include "png_writer.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "render/pixel_output.h"
+
+namespace glimplay {
+namespace {
+
+// libpng reports fatal errors by longjmp; this function holds no object with a destructor
+// between setjmp and the writes.
+bool WriteRows(std::FILE* file, const glim::RenderSurface& surface, uint8_t* row) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(surface.width),
+               static_cast<png_uint_32>(surface.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int32_t y = 0; y < surface.height; ++y) {
+    glim::SurfaceRowToRgb(surface, y, row);
+    png_write_row(png, row);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+bool WriteSurfacePng(const glim::RenderSurface& surface, const std::string& path, std::string* error) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    *error = path + ": cannot write: " + std::strerror(errno);
+    return false;
+  }
+  std::vector<uint8_t> row(static_cast<size_t>(surface.width) * 3);
+  bool ok = WriteRows(file, surface, row.data());
+  ok = std::fclose(file) == 0 && ok;
+  if (!ok) *error = path + ": cannot write the PNG image";
+  return ok;
+}
+
+}  // namespace glimplay

@@ -1,0 +1,49 @@
+// `glimplay render` (one frame to PNG) and `glimplay export` (a frame range to PNG files or a
+// YUV4MPEG2 stream).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "frame_renderer.h"
+
+namespace glimplay {
+
+// The view options as typed; checked into ViewOptions after parsing.
+struct ViewArguments {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::string quality = "high";
+  std::string scale = "showall";
+  std::string align;
+  std::string surfaceFormat = "32";
+  std::string background;
+};
+
+void AddViewOptions(CLI::App* command, ViewArguments* arguments);
+// False with a message when an option has no meaning.
+bool CheckViewOptions(const ViewArguments& arguments, ViewOptions* options, std::string* error);
+
+struct RenderArguments {
+  std::string movie;
+  std::string output;
+  int32_t frame = 0;
+  ViewArguments view;
+};
+
+struct ExportArguments {
+  std::string movie;
+  std::string output;  // printf pattern such as frame%04d.png; "-" or empty with y4m
+  std::string format = "png";
+  int32_t from = 0;
+  int32_t to = -1;  // -1: the last frame
+  ViewArguments view;
+};
+
+// Each returns the process exit status (0 done, 1 failed, 2 bad usage).
+int RunRender(const RenderArguments& arguments);
+int RunExport(const ExportArguments& arguments);
+
+}  // namespace glimplay

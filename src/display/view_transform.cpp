@@ -1,0 +1,70 @@
+#include "display/view_transform.h"
+
+#include <algorithm>
+
+namespace glim {
+namespace {
+
+// Extent of one axis, at least 16 units. 64-bit: a forged rectangle may span the whole int range.
+int32_t Extent(int32_t lo, int32_t hi) {
+  int64_t extent = int64_t{hi} - lo;
+  return static_cast<int32_t>(std::clamp<int64_t>(extent, 16, INT32_MAX));
+}
+
+// Pixels to quarter pixels, wrapping like the 32-bit arithmetic it is.
+int32_t Times4(int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) << 2); }
+
+int32_t Centre(int32_t lo, int32_t hi) { return static_cast<int32_t>((int64_t{lo} + hi) >> 1); }
+
+}  // namespace
+
+Matrix2D ComputeViewMatrix(const SRect& source, const SRect& window, bool antiAlias,
+                           uint32_t scaleAlign) {
+  SRect dst = window;
+  if (antiAlias) {
+    dst.xmin = Times4(dst.xmin);
+    dst.xmax = Times4(dst.xmax);
+    dst.ymin = Times4(dst.ymin);
+    dst.ymax = Times4(dst.ymax);
+  }
+  Fixed sx = FixedDiv(Extent(dst.xmin, dst.xmax), Extent(source.xmin, source.xmax));
+  Fixed sy = FixedDiv(Extent(dst.ymin, dst.ymax), Extent(source.ymin, source.ymax));
+  switch (scaleAlign & kScaleModeMask) {
+    case kScaleShowAll: sx = sy = std::min(sx, sy); break;
+    case kScaleNoBorder: sx = sy = std::max(sx, sy); break;
+    default: break;  // ExactFit, and every other value
+  }
+
+  int32_t sourceX, deviceX, sourceY, deviceY;
+  if (scaleAlign & kAlignLeft) {
+    sourceX = source.xmin;
+    deviceX = dst.xmin;
+  } else if (scaleAlign & kAlignRight) {
+    sourceX = source.xmax;
+    deviceX = dst.xmax;
+  } else {
+    sourceX = Centre(source.xmin, source.xmax);
+    deviceX = Centre(dst.xmin, dst.xmax);
+  }
+  if (scaleAlign & kAlignTop) {
+    sourceY = source.ymin;
+    deviceY = dst.ymin;
+  } else if (scaleAlign & kAlignBottom) {
+    sourceY = source.ymax;
+    deviceY = dst.ymax;
+  } else {
+    sourceY = Centre(source.ymin, source.ymax);
+    deviceY = Centre(dst.ymin, dst.ymax);
+  }
+
+  Matrix2D m;
+  m.a = sx;
+  m.b = 0;
+  m.c = 0;
+  m.d = sy;
+  m.tx = WrapSub(deviceX, FixedMul(sourceX, sx));
+  m.ty = WrapSub(deviceY, FixedMul(sourceY, sy));
+  return m;
+}
+
+}  // namespace glim

@@ -1,0 +1,550 @@
+#include "render/rasterizer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "render/coverage.h"
+#include "render/fill_tables.h"
+
+namespace glim {
+namespace {
+
+constexpr int kActiveEdgesPerBlock = 128;
+constexpr int kRunsPerBlock = 128;
+constexpr int kRampsPerBlock = 16;
+constexpr int32_t kSubRows = 4;  // anti-aliased raster units per pixel, on each axis
+
+// ---- The fill stack ----
+//
+// topFill has been visible since x = runStart on the current row. A span is emitted only when
+// the top changes, so every pixel of a row is painted at most once; where no fill is inside
+// nothing is painted. The entered fills are listed through activeLink (newest first); a fill
+// leaves the list when a recomputation finds its inside count at 0.
+
+void EmitSpan(Rasterizer* r, RasterFill* fill, int32_t a, int32_t b) {
+  if (r->antiAlias) {
+    RecordSpan(r, a, b, fill);
+    return;
+  }
+  int32_t x0 = std::max(a, r->pixelClip.xmin);
+  int32_t x1 = std::min(r->pixelClip.xmax, b);
+  // Painters paint nothing for x0 >= x1, so such a call is left out.
+  if (x0 < x1 && fill->painter != nullptr) fill->painter(r, x0, x1, fill);
+}
+
+void EnterFill(Rasterizer* r, RasterFill* fill, int32_t x) {
+  if (r->topFill == nullptr) {
+    r->topFill = fill;
+    r->runStart = x;
+  } else if (r->topFill->orderKey < fill->orderKey) {  // an equal key never takes over
+    EmitSpan(r, r->topFill, r->runStart, x);
+    r->topFill = fill;
+    r->runStart = x;
+  }
+  if (!fill->onList) {
+    fill->onList = true;
+    fill->activeLink = r->activeFills;
+    r->activeFills = fill;
+  }
+}
+
+// Drops the fills that are outside from the list and makes the highest inside fill the top; on
+// equal keys the one met first, the most recently entered, wins.
+void RecomputeTop(Rasterizer* r, int32_t x) {
+  RasterFill* best = nullptr;
+  RasterFill** link = &r->activeFills;
+  while (*link != nullptr) {
+    RasterFill* fill = *link;
+    if (fill->insideCount == 0) {
+      *link = fill->activeLink;
+      fill->activeLink = nullptr;
+      fill->onList = false;
+      continue;
+    }
+    if (best == nullptr || fill->orderKey > best->orderKey) best = fill;
+    link = &fill->activeLink;
+  }
+  if (best != r->topFill) {
+    if (r->topFill != nullptr) EmitSpan(r, r->topFill, r->runStart, x);
+    r->topFill = best;
+    r->runStart = x;
+  }
+}
+
+// Even-odd on one fill.
+void ToggleFill(Rasterizer* r, RasterFill* fill, int32_t x) {
+  if (fill == nullptr) return;
+  if (fill->insideCount != 0) {
+    fill->insideCount = 0;
+    if (fill == r->topFill) RecomputeTop(r, x);
+  } else {
+    fill->insideCount = 1;
+    EnterFill(r, fill, x);
+  }
+}
+
+// ---- Crossing rules, one operation each ----
+
+void CrossToggleBoth(Rasterizer* r, ActiveEdge* edge) {
+  ToggleFill(r, edge->fill0, edge->x);
+  ToggleFill(r, edge->fill1, edge->x);
+}
+
+void CrossToggleFirst(Rasterizer* r, ActiveEdge* edge) { ToggleFill(r, edge->fill0, edge->x); }
+
+// Non-zero winding: the count moves by the edge's direction; inside while it is not 0.
+void CrossWinding(Rasterizer* r, ActiveEdge* edge) {
+  RasterFill* fill = edge->fill0;
+  if (fill == nullptr) return;
+  int32_t old = fill->insideCount;
+  fill->insideCount = old + edge->direction;
+  if (old == 0) {
+    EnterFill(r, fill, edge->x);
+  } else if (fill->insideCount == 0 && fill == r->topFill) {
+    RecomputeTop(r, edge->x);
+  }
+}
+
+// Records that name no rule leave their fills alone.
+void CrossNothing(Rasterizer*, ActiveEdge*) {}
+
+constexpr int kRuleCount = 3;
+constexpr CrossingOperation kCrossings[kRuleCount] = {CrossToggleBoth, CrossToggleFirst,
+                                                      CrossWinding};
+
+CrossingOperation CrossingFor(uint8_t rule) {
+  return rule < kRuleCount ? kCrossings[rule] : CrossNothing;
+}
+
+// ---- Edge set-up and stepping ----
+//
+// Lines. slope = ((x1 - x0) << 16) / (y1 - y0), truncated towards zero, is x per row in 16.16;
+// X = x0 << 16 + (y - y0) * slope on row y, and x = (X + 0x8000) >> 16 (halves round up).
+// Budget: |x1 - x0| < 2^16, so |slope| < 2^32 and |(y - y0) * slope| < 2^48; X itself stays
+// between x0 and x1 (times 2^16).
+//
+// Curves. B(t) = a t^2 + b t + P0 with a = P0 - 2C + P1 and b = 2(C - P0), stepped in n =
+// 2(y1 - y0) parameter steps of s = 1/n: a curve moves at most |dy/dt| <= 2(y1 - y0) rows per
+// unit of t, so one step crosses at most one row, and curves cost about two steps per row.
+//   h  = 2^24 / n (truncated): s in 0.24. n >= 2, so h <= 2^23.
+//   h2 = MulShift(h, h, 24): s^2 in 0.24 (rounded; 64 at n = 512).
+//   First differences in 8.24 raster units: dX = b * h + a * h2 = (B(s) - B(0)).x * 2^24, so
+//   that after k steps the position is B(k s) up to rounding and the last step lands on P1.
+//   (With b * h alone the steps trace a t^2 + (b - a s) t and stop a / n short of P1: for a
+//   flat curve 1000 units wide and 10 tall that is 50 units, a visible notch where the next
+//   edge starts.)
+//   Second differences: ddX = 2 * a * h2, the constant change of dX per step.
+//   Positions in 16.16: X += dX >> 8 (arithmetic: floor). Each step loses less than 2^-16 unit,
+//   n + 1 steps less than 1/128 unit.
+// Precision: the rounding of h2 (at most 1/2 in 0.24) is the largest error there is: after n
+// steps the a-terms add up to a * h2 * n^2 / 2^24, so x drifts by at most |a| * n^2 / 2^25 units
+// by the end of the curve (|a| = |P0 - 2C + P1|): about 1/50 unit for |a| = 40 over 64 rows, up
+// to 2 units for |a| = 256 over 250 rows; n a power of two rounds nothing.
+// Budget: the records hold 16-bit coordinates, so |a| <= 2^17 and |b| <= 2^17. dX is the
+// derivative of x times s * 2^24, |dB/dt| <= max(|b|, |2a + b|) < 2^19 on 0..1 + s, so
+// |dX| < 2^19 * 2^23 = 2^42 and |ddX| <= 2^18 * 2^22 = 2^40: 64 bits, with room. (32 bits would
+// do only while |b| * h < 2^31, that is |C - P0| < 128 * (y1 - y0): flat curves break that.) X
+// and Y stay within the curve's bounding box (times 2^16) plus the rounding above, below 2^32.
+//
+// Exact x (not anti-aliased): after the step that reaches row t, the overshoot below the row is
+// taken back along the chord from the position before this stepping:
+//   x = (X + FixedDiv(FixedMul(t - Y, X - X0), Y - Y0) + 0x8000) >> 16   (16.16 throughout).
+// |t - Y| is about one step (a row) and below 2^27 even where the rounding of h2 has left the
+// curve's end rows away; |X - X0| < 2^34, so the product stays below 2^61. FixedMul64 and
+// FixedDiv64 round like FixedMul and FixedDiv (and saturate like FixedDiv) without wrapping
+// products that leave 32 bits.
+
+int32_t RoundToUnit(int64_t v16) { return static_cast<int32_t>((v16 + 0x8000) >> 16); }
+
+// (a * b + 0x8000) >> 16: halves round up, as FixedMul. |a * b| < 2^62.
+int64_t FixedMul64(int64_t a, int64_t b) { return (a * b + 0x8000) >> 16; }
+
+// a * 2^16 / b rounded to nearest, ties away from zero, saturated to the 32-bit range, as
+// FixedDiv. |a| < 2^47, b != 0.
+int64_t FixedDiv64(int64_t a, int64_t b) {
+  bool negative = (a < 0) != (b < 0);
+  uint64_t num = static_cast<uint64_t>(a < 0 ? -a : a) << 16;
+  uint64_t den = static_cast<uint64_t>(b < 0 ? -b : b);
+  uint64_t q = num / den;
+  if (2 * (num % den) >= den) ++q;
+  if (q >= (uint64_t{1} << 31)) return negative ? INT32_MIN : INT32_MAX;
+  return negative ? -static_cast<int64_t>(q) : static_cast<int64_t>(q);
+}
+
+void SetUpLine(ActiveEdge* a, const RasterEdge& edge, int32_t y) {
+  int64_t slope = (int64_t{edge.x1 - edge.x0} << 16) / (edge.y1 - edge.y0);
+  a->dX = slope;
+  a->X = int64_t{edge.x0} << 16;
+  if (y != edge.y0) a->X += int64_t{y - edge.y0} * slope;
+  a->x = RoundToUnit(a->X);
+}
+
+void SetUpCurve(ActiveEdge* a, const RasterEdge& edge, int32_t y) {
+  int32_t ax = edge.x0 - 2 * edge.cx + edge.x1;
+  int32_t bx = 2 * (edge.cx - edge.x0);
+  int32_t ay = edge.y0 - 2 * edge.cy + edge.y1;
+  int32_t by = 2 * (edge.cy - edge.y0);
+  int32_t n = 2 * (edge.y1 - edge.y0);
+  int32_t h = 0x1000000 / n;
+  int32_t h2 = MulShift(h, h, 24);
+  a->stepsLeft = n;
+  a->dX = int64_t{h} * bx + int64_t{h2} * ax;
+  a->dY = int64_t{h} * by + int64_t{h2} * ay;
+  a->ddX = 2 * int64_t{h2} * ax;
+  a->ddY = 2 * int64_t{h2} * ay;
+  a->X = int64_t{edge.x0} << 16;
+  a->Y = int64_t{edge.y0} << 16;
+  a->x = edge.x0;
+  if (edge.y0 < y) RasterStepEdge(a, y);
+}
+
+// ---- The active list ----
+
+void InsertAfter(ActiveEdge* place, ActiveEdge* edge) {
+  edge->previous = place;
+  edge->next = place->next;
+  if (place->next != nullptr) place->next->previous = edge;
+  place->next = edge;
+}
+
+void Unlink(Rasterizer* r, ActiveEdge* edge) {
+  if (edge->previous != nullptr) {
+    edge->previous->next = edge->next;
+  } else {
+    r->activeEdges = edge->next;
+  }
+  if (edge->next != nullptr) edge->next->previous = edge->previous;
+}
+
+// Inserts `edge` near `near` (the list head when null): walks forwards while the neighbour's x
+// is smaller, stopping at the first edge whose x is not smaller (or the last edge), or backwards
+// while it is larger, stopping at the first edge whose x is not larger (or the head), and
+// inserts after the edge reached. That may leave it one place too far on; the sort repairs it.
+void InsertNear(Rasterizer* r, ActiveEdge* edge, ActiveEdge* near) {
+  if (r->activeEdges == nullptr) {
+    edge->previous = nullptr;
+    edge->next = nullptr;
+    r->activeEdges = edge;
+    return;
+  }
+  ActiveEdge* place = near != nullptr ? near : r->activeEdges;
+  if (place->x < edge->x) {
+    while (place->x < edge->x && place->next != nullptr) place = place->next;
+  } else {
+    while (place->x > edge->x && place->previous != nullptr) place = place->previous;
+  }
+  InsertAfter(place, edge);
+}
+
+// Edges bucketed on row y join the active list, each inserted near the one before. Without a
+// record left in the pool the rest of the bucket is lost for this pass.
+void ActivateRow(Rasterizer* r, int32_t y) {
+  ActiveEdge* last = nullptr;
+  for (RasterEdge* edge = r->rowTable[y - r->rasterClip.ymin]; edge != nullptr;
+       edge = edge->rowLink) {
+    ActiveEdge* a = r->activeEdgePool.AllocateAs<ActiveEdge>();
+    if (a == nullptr) return;
+    RasterSetUpEdge(a, *edge, y, !r->antiAlias);
+    InsertNear(r, a, last);
+    last = a;
+  }
+}
+
+// edge and the one after it change places.
+void SwapWithNext(Rasterizer* r, ActiveEdge* edge) {
+  ActiveEdge* after = edge->next;
+  ActiveEdge* before = edge->previous;
+  if (before != nullptr) {
+    before->next = after;
+  } else {
+    r->activeEdges = after;
+  }
+  after->previous = before;
+  edge->next = after->next;
+  if (after->next != nullptr) after->next->previous = edge;
+  after->next = edge;
+  edge->previous = after;
+}
+
+// Bubble sort by x; equal x keep their order. The list is nearly sorted from the row before, so
+// a pass usually finds nothing to swap.
+void SortActiveEdges(Rasterizer* r) {
+  bool swapped = true;
+  while (swapped) {
+    swapped = false;
+    ActiveEdge* edge = r->activeEdges;
+    while (edge != nullptr && edge->next != nullptr) {
+      if (edge->x > edge->next->x) {
+        SwapWithNext(r, edge);  // edge moves on and is compared with its new neighbour
+        swapped = true;
+      } else {
+        edge = edge->next;
+      }
+    }
+  }
+}
+
+void ReleaseActiveEdges(Rasterizer* r) {
+  ActiveEdge* edge = r->activeEdges;
+  while (edge != nullptr) {
+    ActiveEdge* next = edge->next;
+    r->activeEdgePool.Release(edge);
+    edge = next;
+  }
+  r->activeEdges = nullptr;
+}
+
+// ---- Rows ----
+
+// Crosses every active edge of row y at its x, then moves it on to the next row or drops it.
+// An anti-aliased sub-row without a coverage run is skipped whole: nothing crossed or stepped.
+void ScanRow(Rasterizer* r, int32_t y) {
+  if (r->antiAlias) {
+    if (!StartCoverageRow(r)) return;
+  } else {
+    RasterBeginRow(r, y);
+  }
+  int32_t next = y + 1;
+  ActiveEdge* edge = r->activeEdges;
+  while (edge != nullptr) {
+    ActiveEdge* following = edge->next;
+    edge->cross(r, edge);
+    if (edge->yEnd > next) {
+      RasterStepEdge(edge, next);
+    } else {
+      Unlink(r, edge);
+      r->activeEdgePool.Release(edge);
+    }
+    edge = following;
+  }
+}
+
+// After a pass every fill is outside again. Closed outlines leave every fill when their row
+// ends, so this only acts after open outlines or lost edges; it keeps their state from leaking
+// into later passes (where a fill still marked as listed would never be listed again) and
+// leaves no reference to fills that may not outlive the pass.
+void LeaveAllFills(Rasterizer* r) {
+  RasterFill* fill = r->activeFills;
+  while (fill != nullptr) {
+    RasterFill* next = fill->activeLink;
+    fill->insideCount = 0;
+    fill->onList = false;
+    fill->activeLink = nullptr;
+    fill = next;
+  }
+  r->activeFills = nullptr;
+  r->topFill = nullptr;
+  r->runStart = 0;
+}
+
+// Runs left by an unfinished pixel row (none after a complete pass).
+void ReleaseRuns(Rasterizer* r) {
+  CoverageRun* run = r->runs;
+  while (run != nullptr) {
+    CoverageRun* next = run->next;
+    r->runPool.Release(run);
+    run = next;
+  }
+  r->runs = nullptr;
+  r->runCursor = nullptr;
+}
+
+// ---- Clip ----
+
+// A pixel coordinate (0 .. surface size) in raster units; beyond 32 bits it saturates, which
+// only a surface wider than 2^29 pixels could reach.
+int32_t ToRasterUnits(int32_t v, int32_t scale) {
+  return static_cast<int32_t>(std::min<int64_t>(int64_t{v} * scale, INT32_MAX));
+}
+
+bool GrowRowTable(Rasterizer* r) {
+  std::free(r->rowTable);
+  r->rowTable = nullptr;
+  r->rowCapacity = 0;
+  size_t count = static_cast<size_t>(r->rows);
+  if (count > SIZE_MAX / sizeof(RasterEdge*)) return false;
+  r->rowTable = static_cast<RasterEdge**>(std::malloc(count * sizeof(RasterEdge*)));
+  if (r->rowTable == nullptr) return false;
+  r->rowCapacity = r->rows;
+  return true;
+}
+
+bool HasRowTable(const Rasterizer& r) { return r.rows > 0 && r.rowCapacity >= r.rows; }
+
+const RenderSurface& NoSurface() {
+  static const RenderSurface none;
+  return none;
+}
+
+}  // namespace
+
+// ---- Set-up and stepping ----
+
+void RasterSetUpEdge(ActiveEdge* a, const RasterEdge& edge, int32_t y, bool exact) {
+  a->yEnd = edge.y1;
+  a->fill0 = edge.fill0;
+  a->fill1 = edge.fill1;
+  a->direction = edge.direction;
+  a->straight = edge.straight;
+  a->exact = exact ? 1 : 0;
+  a->cross = CrossingFor(edge.rule);
+  a->stepsLeft = 0;
+  a->dY = a->ddX = a->ddY = a->Y = 0;
+  if (edge.straight) {
+    SetUpLine(a, edge, y);
+  } else {
+    SetUpCurve(a, edge, y);
+  }
+}
+
+void RasterStepEdge(ActiveEdge* a, int32_t t) {
+  if (a->straight) {
+    a->X += a->dX;
+    a->x = RoundToUnit(a->X);
+    return;
+  }
+  const int64_t X0 = a->X;
+  const int64_t Y0 = a->Y;
+  const int64_t row = int64_t{t} << 16;
+  if (a->Y < row) {
+    while (a->stepsLeft >= 0) {
+      a->Y += a->dY >> 8;
+      a->dY += a->ddY;
+      a->stepsLeft -= 1;
+      a->X += a->dX >> 8;
+      a->dX += a->ddX;
+      if (a->Y >= row) break;
+    }
+  }
+  if (a->exact && a->Y != Y0) {
+    int64_t back = FixedDiv64(FixedMul64(row - a->Y, a->X - X0), a->Y - Y0);
+    a->x = RoundToUnit(a->X + back);
+  } else {
+    a->x = RoundToUnit(a->X);
+  }
+}
+
+// ---- Life cycle ----
+
+void RasterInit(Rasterizer* r) {
+  r->activeEdgePool.Init(sizeof(ActiveEdge), kActiveEdgesPerBlock);
+  r->runPool.Init(sizeof(CoverageRun), kRunsPerBlock);
+  r->rampPool.Init(sizeof(RgbColour) * kRampEntries, kRampsPerBlock);
+  FillBuildSharedTables();  // once per process; later calls return at once
+
+  r->antiAlias = false;
+  r->smoothBitmaps = false;
+  r->hasEdges = false;
+  PixelOutputEndRun(&r->out);
+  PixelOutputBegin(&r->out, NoSurface());
+  r->out.backdrop = false;
+  r->out.colourReduction = kReduceOrdered;
+  r->surface = nullptr;
+  RectSetEmpty(&r->rasterClip);
+  RectSetEmpty(&r->pixelClip);
+  r->rows = 0;
+  r->y = 0;
+  r->activeEdges = nullptr;
+  r->activeFills = nullptr;
+  r->topFill = nullptr;
+  r->runStart = 0;
+  r->rowTable = nullptr;
+  r->rowCapacity = 0;
+  r->runs = nullptr;
+  r->runCursor = nullptr;
+}
+
+void RasterDestroy(Rasterizer* r) {
+  PixelOutputEndRun(&r->out);
+  std::free(r->rowTable);
+  r->rowTable = nullptr;
+  r->rowCapacity = 0;
+  r->activeEdges = nullptr;
+  r->runs = nullptr;
+  r->runCursor = nullptr;
+  r->activeEdgePool.Destroy();
+  r->runPool.Destroy();
+  r->rampPool.Destroy();
+}
+
+// ---- A pass ----
+
+void RasterBegin(Rasterizer* r, const RenderSurface* surface, const SRect* clip, bool antiAlias) {
+  r->antiAlias = antiAlias;
+  r->surface = surface;
+  PixelOutputBegin(&r->out, surface != nullptr ? *surface : NoSurface());
+  SRect pixels;
+  if (surface == nullptr) {
+    RectSetEmpty(&pixels);
+  } else {
+    RectFromCorners(0, 0, surface->width, surface->height, &pixels);
+    if (clip != nullptr) RectIntersect(pixels, *clip, &pixels);
+  }
+  r->pixelClip = pixels;
+  if (RectIsEmpty(pixels)) {
+    RectSetEmpty(&r->rasterClip);
+    r->rows = 0;
+    return;
+  }
+  int32_t scale = antiAlias ? kSubRows : 1;
+  r->rasterClip = SRect{ToRasterUnits(pixels.xmin, scale), ToRasterUnits(pixels.xmax, scale),
+                        ToRasterUnits(pixels.ymin, scale), ToRasterUnits(pixels.ymax, scale)};
+  int64_t rows = int64_t{r->rasterClip.ymax} - r->rasterClip.ymin + 1;
+  r->rows = static_cast<int32_t>(std::min<int64_t>(rows, INT32_MAX));
+}
+
+void RasterReset(Rasterizer* r) {
+  if (r->rows > 0) {
+    if (r->rowCapacity < r->rows) GrowRowTable(r);
+    if (HasRowTable(*r)) std::fill_n(r->rowTable, r->rows, nullptr);
+  }
+  ReleaseActiveEdges(r);
+  r->activeFills = nullptr;
+  r->topFill = nullptr;
+  r->runStart = 0;
+  r->hasEdges = false;
+}
+
+void RasterAddEdges(Rasterizer* r, RasterEdge* list) {
+  r->hasEdges = true;
+  if (!HasRowTable(*r)) return;
+  const SRect& clip = r->rasterClip;
+  for (RasterEdge* edge = list; edge != nullptr; edge = edge->next) {
+    // An edge without height crosses no row (edge preparation never makes one; set-up would
+    // divide by its height).
+    if (edge->y1 <= edge->y0) continue;
+    if (edge->y0 > clip.ymax || edge->y1 <= clip.ymin) continue;
+    int32_t row = std::max(edge->y0 - clip.ymin, 0);
+    edge->rowLink = r->rowTable[row];
+    r->rowTable[row] = edge;
+  }
+}
+
+void RasterRun(Rasterizer* r) {
+  // The surface is memory of our own: there is no drawing by others to wait for.
+  if (HasRowTable(*r)) {
+    for (int32_t y = r->rasterClip.ymin; y < r->rasterClip.ymax; ++y) {
+      r->y = y;
+      ActivateRow(r, y);
+      SortActiveEdges(r);
+      ScanRow(r, y);
+      if (r->antiAlias && (y & (kSubRows - 1)) == kSubRows - 1) ResolveRow(r, y / kSubRows);
+    }
+  }
+  ReleaseActiveEdges(r);
+  ReleaseRuns(r);
+  LeaveAllFills(r);
+  PixelOutputEndRun(&r->out);
+}
+
+void RasterFlush(Rasterizer* r) {
+  if (!r->hasEdges) return;
+  RasterRun(r);
+  RasterReset(r);
+  r->out.backdrop = true;
+}
+
+void RasterBeginRow(Rasterizer* r, int32_t py) { PixelOutputBeginRow(&r->out, py); }
+
+}  // namespace glim

@@ -1,0 +1,295 @@
+#include "render/coverage.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "raster_fixture.h"
+#include "render/fill.h"
+
+namespace glim {
+namespace {
+
+// ---- Painter calls ----
+
+struct PainterCall {
+  int32_t row, x0, x1;
+  friend bool operator==(const PainterCall&, const PainterCall&) = default;
+};
+
+std::vector<PainterCall>* gCalls = nullptr;
+SpanPainter gRealPainter = nullptr;
+
+// Records the call, then paints with the fill's prepared painter.
+void RecordingPainter(Rasterizer* r, int32_t x0, int32_t x1, RasterFill* fill) {
+  gCalls->push_back({r->out.pixelRow, x0, x1});
+  gRealPainter(r, x0, x1, fill);
+}
+
+// A prepared solid fill on the harness's surface.
+RasterFill* Solid(RasterHarness& h, EdgeStore& store, uint32_t key, RgbColour c) {
+  RasterFill* fill = store.Blank();
+  FillInit(fill, &h.r);
+  fill->orderKey = key;
+  fill->red = c.red;
+  fill->green = c.green;
+  fill->blue = c.blue;
+  FillPrepare(fill);
+  return fill;
+}
+
+constexpr RgbColour kRed{255, 0, 0, 0}, kGreen{0, 255, 0, 0}, kBlue{0, 0, 255, 0};
+constexpr RgbColour kUntouched{0, 0, 0, 0};
+
+// ---- Resolving pixel rows ----
+
+TEST(Coverage, RectangleWithFractionalSidesCoversItsEdgePixelsPartly) {
+  RasterHarness h(24, 2);
+  EdgeStore store;
+  RasterBegin(&h.r, &h.surface, nullptr, true);
+  RasterFill* red = Solid(h, store, 1, kRed);
+  std::vector<PainterCall> calls;
+  gCalls = &calls;
+  gRealPainter = red->painter;
+  red->painter = RecordingPainter;
+  // x from 10.25 to 20.5 pixels, all four sub-rows of pixel row 0.
+  h.Pass({store.Rect(41, 0, 82, 4, red)}, nullptr, true);
+  EXPECT_EQ(calls, (std::vector<PainterCall>{{0, 11, 20}}));
+  EXPECT_EQ(h.Pixel(9, 0), kUntouched);
+  EXPECT_EQ(h.Pixel(10, 0), (RgbColour{255, 63, 63, 0}));  // 12 samples, white for the rest
+  for (int x = 11; x < 20; ++x) EXPECT_EQ(h.Pixel(x, 0), kRed) << x;
+  EXPECT_EQ(h.Pixel(20, 0), (RgbColour{255, 127, 127, 0}));  // 8 samples
+  EXPECT_EQ(h.Pixel(21, 0), kUntouched);
+  for (int x = 0; x < 24; ++x) EXPECT_EQ(h.Pixel(x, 1), kUntouched) << x;
+  FillRelease(red);
+  gCalls = nullptr;
+}
+
+// Pixel 10 has red in its left half and blue in its right half: 16 samples, the backdrop does not
+// show through.
+TEST(Coverage, PixelSplitBetweenTwoSolidFillsIsTheirAverage) {
+  RasterHarness h(24, 1);
+  h.FillSurface(kGreen);
+  EdgeStore store;
+  RasterBegin(&h.r, &h.surface, nullptr, true);
+  RasterFill* red = Solid(h, store, 1, kRed);
+  RasterFill* blue = Solid(h, store, 2, kBlue);
+  h.r.out.backdrop = true;
+  h.Pass({{store.Line(0, 0, 0, 4, red, kRuleToggleBoth),
+           store.Line(42, 0, 42, 4, red, kRuleToggleBoth, blue),
+           store.Line(84, 0, 84, 4, blue, kRuleToggleBoth)}},
+         nullptr, true);
+  for (int x = 0; x < 10; ++x) EXPECT_EQ(h.Pixel(x, 0), kRed) << x;
+  EXPECT_EQ(h.Pixel(10, 0), (RgbColour{127, 0, 127, 0}));
+  for (int x = 11; x < 21; ++x) EXPECT_EQ(h.Pixel(x, 0), kBlue) << x;
+  EXPECT_EQ(h.Pixel(21, 0), kGreen);
+  FillRelease(red);
+  FillRelease(blue);
+}
+
+TEST(Coverage, FillInTwoOfFourSubRowsCoversHalfOfEachPixel) {
+  RasterHarness h(8, 1);
+  EdgeStore store;
+  RasterBegin(&h.r, &h.surface, nullptr, true);
+  RasterFill* red = Solid(h, store, 1, kRed);
+  h.Pass({store.Rect(8, 1, 24, 3, red)}, nullptr, true);  // pixels 2..5, sub-rows 1 and 2
+  EXPECT_EQ(h.Pixel(1, 0), kUntouched);
+  for (int x = 2; x < 6; ++x) EXPECT_EQ(h.Pixel(x, 0), (RgbColour{255, 127, 127, 0})) << x;
+  EXPECT_EQ(h.Pixel(6, 0), kUntouched);
+  FillRelease(red);
+}
+
+// Red, green and blue runs meet in pixel 5 on sub-rows 0 and 1 (1, 2 and 1 quarter columns):
+// 8 samples, blended with the backdrop once. Writing each run's share on its own would blend
+// the backdrop in three times.
+TEST(Coverage, PixelWhereThreeRunsMeetIsWrittenOnce) {
+  RasterHarness h(10, 1);
+  const RgbColour backdrop{16, 32, 64, 0};
+  h.FillSurface(backdrop);
+  EdgeStore store;
+  RasterBegin(&h.r, &h.surface, nullptr, true);
+  RasterFill* red = Solid(h, store, 1, kRed);
+  RasterFill* green = Solid(h, store, 2, kGreen);
+  RasterFill* blue = Solid(h, store, 3, kBlue);
+  h.r.out.backdrop = true;
+  h.Pass({{store.Line(16, 0, 16, 2, red, kRuleToggleBoth),
+           store.Line(21, 0, 21, 2, red, kRuleToggleBoth, green),
+           store.Line(23, 0, 23, 2, green, kRuleToggleBoth, blue),
+           store.Line(28, 0, 28, 2, blue, kRuleToggleBoth)}},
+         nullptr, true);
+  // (backdrop * 8 + sum) >> 4 per channel.
+  EXPECT_EQ(h.Pixel(3, 0), backdrop);
+  EXPECT_EQ(h.Pixel(4, 0), (RgbColour{(16 * 8 + 8 * 255) >> 4, 32 * 8 >> 4, 64 * 8 >> 4, 0}));
+  EXPECT_EQ(h.Pixel(5, 0), (RgbColour{(16 * 8 + 2 * 255) >> 4, (32 * 8 + 4 * 255) >> 4,
+                                      (64 * 8 + 2 * 255) >> 4, 0}));
+  EXPECT_EQ(h.Pixel(6, 0), (RgbColour{16 * 8 >> 4, 32 * 8 >> 4, (64 * 8 + 8 * 255) >> 4, 0}));
+  EXPECT_EQ(h.Pixel(7, 0), backdrop);
+  FillRelease(red);
+  FillRelease(green);
+  FillRelease(blue);
+}
+
+// ---- Run lists ----
+
+// The run list as "[x0,x1)fills" items, fills by their labels.
+std::string Runs(const Rasterizer& r) {
+  std::ostringstream text;
+  for (const CoverageRun* run = r.runs; run != nullptr; run = run->next) {
+    if (run != r.runs) text << ' ';
+    text << '[' << run->x0 << ',' << run->x1 << ')';
+    for (int i = 0; i < run->count; ++i) text << static_cast<char>(run->fills[i]->red);
+  }
+  return text.str();
+}
+
+TEST(Coverage, SpansSplitRunsAndStayInsideTheClip) {
+  RasterHarness h(12, 1);
+  EdgeStore store;
+  RasterFill* f = store.Label('f', 1);
+  RasterFill* g = store.Label('g', 2);
+  RasterFill* k = store.Label('k', 3);
+  const SRect clip{2, 10, 0, 1};  // raster 8..40
+  h.Begin(&clip, true);
+  ASSERT_TRUE(StartCoverageRow(&h.r));
+  RecordSpan(&h.r, 0, 12, f);   // starts left of the clip
+  RecordSpan(&h.r, 30, 50, g);  // ends right of it
+  EXPECT_EQ(Runs(h.r), "[8,12)f [12,30) [30,40)g");
+  ASSERT_TRUE(StartCoverageRow(&h.r));
+  RecordSpan(&h.r, 10, 20, k);
+  RecordSpan(&h.r, 25, 25, f);  // empty: no split, the cursor stays
+  RecordSpan(&h.r, 22, 24, g);
+  EXPECT_EQ(Runs(h.r), "[8,10)f [10,12)fk [12,20)k [20,22) [22,24)g [24,30) [30,40)g");
+  EXPECT_EQ(h.r.runs->next->uniform, false);
+  RasterRun(&h.r);  // returns the runs
+}
+
+TEST(Coverage, RunColourSumsOneSamplePerRecordedFill) {
+  RasterHarness h(8, 1);
+  EdgeStore store;
+  RgbColour ramp[kRampEntries];
+  for (int i = 0; i < kRampEntries; ++i) {
+    ramp[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - (i & 0xFF)), 7, 0};
+  }
+  auto solid = [&](char label, int32_t r, int32_t g, int32_t b) {
+    RasterFill* fill = store.Label(label, 1);
+    fill->red = r;
+    fill->green = g;
+    fill->blue = b;
+    return fill;
+  };
+  RasterFill* s1 = solid('s', 10, 20, 30);
+  RasterFill* s2 = solid('t', 1, 2, 3);
+  // Linear gradients: X = px * 2^15 through the inverse, so pixel px samples ramp entry px + 128.
+  auto gradient = [&](RgbColour* entries) {
+    RasterFill* fill = store.Blank();
+    fill->kind = kFillGradient;
+    fill->styleCode = kGradientLinear;
+    fill->inverse = Matrix2D{0x800000, 0, 0, 0x800000, 0, 0};
+    fill->ramp = entries;
+    return fill;
+  };
+  RasterFill* shaded = gradient(ramp);
+  RasterFill* noRamp = gradient(nullptr);
+  struct Case {
+    const char* name;
+    std::vector<RasterFill*> fills;  // top fill of each sub-row
+    ColourSum expected;              // at pixel 3
+  } cases[] = {
+      {"one solid fill four times", {s1, s1, s1, s1}, {40, 80, 120}},
+      {"different solid fills", {s1, s2, s1}, {21, 42, 63}},
+      {"gradient samples and a solid",
+       {shaded, shaded, s1, shaded},
+       {3 * 131 + 10, 3 * 124 + 20, 3 * 7 + 30}},
+      {"a gradient without ramp is black", {noRamp, s2}, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.Begin(nullptr, true);
+    for (RasterFill* fill : c.fills) {
+      ASSERT_TRUE(StartCoverageRow(&h.r));
+      RecordSpan(&h.r, 12, 16, fill);
+    }
+    const CoverageRun& run = *h.r.runs->next;  // [12,16)
+    ASSERT_EQ(run.count, static_cast<int32_t>(c.fills.size()));
+    ColourSum sum = RunColour(run, 3, 0);
+    EXPECT_EQ(sum.red, c.expected.red);
+    EXPECT_EQ(sum.green, c.expected.green);
+    EXPECT_EQ(sum.blue, c.expected.blue);
+    RasterRun(&h.r);
+  }
+
+  // Over whole pixels in two sub-rows a gradient is sampled per pixel: 8 samples each.
+  h.Pass({store.Rect(8, 1, 24, 3, shaded)}, nullptr, true);
+  for (int x = 2; x < 6; ++x) {
+    const RgbColour& v = ramp[x + 128];
+    auto half = [](int c) { return static_cast<uint8_t>((8 * c + 8 * 255) >> 4); };
+    EXPECT_EQ(h.Pixel(x, 0), (RgbColour{half(v.red), half(v.green), half(v.blue), 0})) << x;
+  }
+}
+
+// ---- Pool exhaustion ----
+
+// The run pool holds 128 runs (one block); `held` of them are taken away first.
+class HeldRuns {
+ public:
+  HeldRuns(Rasterizer* r, int held) : r_(r) {
+    r->runPool.SetBlockLimit(1);
+    for (int i = 0; i < held; ++i) runs_.push_back(r->runPool.Allocate());
+  }
+  ~HeldRuns() {
+    for (void* run : runs_) r_->runPool.Release(run);
+    r_->runPool.SetBlockLimit(0);
+  }
+
+ private:
+  Rasterizer* r_;
+  std::vector<void*> runs_;
+};
+
+TEST(Coverage, SplitsDegradeWhenTheRunPoolIsExhausted) {
+  struct Case {
+    int held;
+    std::string runs;
+  } cases[] = {
+      {126, "[8,12) [12,40)f"},  // no split at 20: the unsplit run takes f; g records nothing
+      {127, "[8,40)"},           // no split at 12: the sub-row records nothing more
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    RasterHarness h(12, 1);
+    EdgeStore store;
+    const SRect clip{2, 10, 0, 1};
+    h.Begin(&clip, true);
+    HeldRuns held(&h.r, c.held);
+    ASSERT_TRUE(StartCoverageRow(&h.r));
+    RecordSpan(&h.r, 12, 20, store.Label('f', 1));
+    RecordSpan(&h.r, 30, 35, store.Label('g', 1));
+    EXPECT_EQ(Runs(h.r), c.runs);
+    EXPECT_EQ(h.r.runCursor, nullptr);
+    RasterRun(&h.r);
+  }
+}
+
+// Without a run for the list every sub-row is skipped: nothing is painted, and the pass still
+// ends cleanly.
+TEST(Coverage, NoRunForTheListSkipsTheSubRows) {
+  RasterHarness h(8, 2);
+  EdgeStore store;
+  h.Begin(nullptr, true);
+  HeldRuns held(&h.r, 128);
+  EXPECT_FALSE(StartCoverageRow(&h.r));
+  RasterFill* f = store.Label('f', 1);
+  RasterAddEdges(&h.r, Chain(store.Rect(0, 0, 32, 8, f)));
+  RasterRun(&h.r);
+  EXPECT_EQ(h.canvas.calls, 0);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(h.Pixel(x, y), kUntouched);
+  }
+  EXPECT_EQ(h.r.activeEdges, nullptr);
+  EXPECT_EQ(f->insideCount, 0);
+}
+
+}  // namespace
+}  // namespace glim
