@@ -11,6 +11,7 @@
 #include "platform/font_service.h"
 #include "render/fill.h"
 #include "render/raster_types.h"
+#include "render/rasterizer.h"
 #include "render/shape_walk.h"
 
 namespace glim {
@@ -220,7 +221,7 @@ bool DrawDeviceText(PlacedObject* object, const DeviceTextContext& context) {
   if (text->deviceTextState == kDeviceFontUnchecked && !CheckTextFonts(text, context.fonts))
     return false;
 
-  if (context.flush) context.flush(context.rasterizer);
+  if (context.rasterizer) RasterFlush(context.rasterizer);
   CharacterTable& characters = text->owner->Characters();
   DeviceFont font;
   while (reader.NextRecord()) {

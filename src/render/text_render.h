@@ -54,14 +54,14 @@ constexpr Fixed kDeviceTextStretchLimit = 128;
 struct DeviceTextContext {
   FontService* fonts = nullptr;     // none: every text declines
   RenderSurface* surface = nullptr;
-  Rasterizer* rasterizer = nullptr;
-  void (*flush)(Rasterizer*) = nullptr;  // paints what the rasterizer holds and begins again
+  Rasterizer* rasterizer = nullptr;  // flushed (RasterFlush) before a text is drawn; may be none
   bool antiAliased = false;         // raster units are quarter pixels
   SRect clip{};  // pixels, half-open: the area this pass repaints; text outside it is not drawn
 };
 
-// True when the text was drawn with system fonts; false when it declined, before drawing
-// anything. Only Text characters are drawn.
+// True when the text was drawn with system fonts (after RasterFlush, so that everything added to
+// the pass so far is in the surface below it); false when it declined, before flushing or
+// drawing anything. Only Text characters are drawn.
 bool DrawDeviceText(PlacedObject* object, const DeviceTextContext& context);
 
 }  // namespace glim

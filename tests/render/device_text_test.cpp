@@ -7,6 +7,9 @@
 #include <numeric>
 
 #include "render/text_fixture.h"
+#include "render/fill.h"
+#include "render/pixel_output.h"
+#include "render/rasterizer.h"
 #include "render/text_render.h"
 #include "support/recording_font_service.h"
 #include "surface/render_surface.h"
@@ -20,16 +23,45 @@ constexpr uint16_t kTextId = 2;
 constexpr Fixed kHalf = kFixedOne / 2;
 const SRect kClip{0, 300, 0, 200};
 
-RecordingFontService* flushLog = nullptr;
-void RecordFlush(Rasterizer*) { flushLog->events.push_back("flush"); }
+const RgbColour kSquareColour{255, 0, 0, 0};
 
 class DeviceTextTest : public TextFixture {
  protected:
+  // A pass of the rasterizer begun on a white surface, holding a red square at (0..4, 0..4)
+  // that only a flush paints.
   void SetUp() override {
     TextFixture::SetUp();
-    flushLog = &fonts_;
     fonts_.installed = {"DejaVu Sans"};
     ASSERT_TRUE(CreateFormatSurface(&surface_, 7, nullptr, 8, 8, false));
+    std::memset(surface_.pixels, 0xFF, static_cast<size_t>(surface_.rowBytes) * surface_.height);
+    RasterInit(&raster_);
+    RasterBegin(&raster_, &surface_, nullptr, false);
+    RasterReset(&raster_);
+    FillInit(&square_, &raster_);
+    square_.red = kSquareColour.red;
+    square_.green = kSquareColour.green;
+    square_.blue = kSquareColour.blue;
+    FillPrepare(&square_);
+    for (int i = 0; i < 2; ++i) {
+      sides_[i] = RasterEdge{};
+      sides_[i].fill0 = &square_;
+      sides_[i].x0 = sides_[i].cx = sides_[i].x1 = static_cast<int16_t>(4 * i);
+      sides_[i].y1 = 4;
+      sides_[i].cy = 2;
+      sides_[i].straight = 1;
+      sides_[i].rule = kRuleToggleFirst;
+    }
+    sides_[0].next = &sides_[1];
+    RasterAddEdges(&raster_, sides_);
+  }
+  void TearDown() override {
+    FillRelease(&square_);
+    RasterDestroy(&raster_);
+    TextFixture::TearDown();
+  }
+  // Nothing was flushed: the square is still waiting in the pass.
+  bool PassUntouched() const {
+    return raster_.hasEdges && !raster_.out.backdrop && ReadSurfacePixel(surface_, 1, 1) == kWhite;
   }
 
   // A font of the two hand-made glyphs with codes 'A' and 'B' (or the given info).
@@ -52,7 +84,7 @@ class DeviceTextTest : public TextFixture {
     DeviceTextContext c;
     c.fonts = &fonts_;
     c.surface = &surface_;
-    c.flush = RecordFlush;
+    c.rasterizer = &raster_;
     c.antiAliased = antiAliased;
     c.clip = kClip;
     return c;
@@ -60,8 +92,12 @@ class DeviceTextTest : public TextFixture {
 
   Character* Char(uint16_t id) { return stream_.Characters().Find(id); }
 
+  static constexpr RgbColour kWhite{255, 255, 255, 0};
   RecordingFontService fonts_;
   RenderSurface surface_;
+  Rasterizer raster_;
+  RasterFill square_;
+  RasterEdge sides_[2];
 };
 
 TEST_F(DeviceTextTest, UprightTextIsOneOutputAfterTheFlush) {
@@ -80,10 +116,15 @@ TEST_F(DeviceTextTest, UprightTextIsOneOutputAfterTheFlush) {
     Fixed scale = antiAliased ? 2 * kFixedOne : kHalf;
     int32_t k = antiAliased ? 4 : 1;
     PlacedObject* o = Place(kTextId, 1, ScaleMatrix(scale, scale, 10 * k, 20 * k));
+    // The pass was flushed before the output: the square lies in the surface below the text.
+    RgbColour underText = kWhite;
+    fonts_.beforeOutput = [&] { underText = ReadSurfacePixel(surface_, 1, 1); };
     ASSERT_TRUE(DrawDeviceText(o, Context(antiAliased))) << antiAliased;
+    EXPECT_EQ(underText, kSquareColour);
+    EXPECT_TRUE(raster_.out.backdrop);
+    EXPECT_FALSE(raster_.hasEdges);
 
-    EXPECT_EQ(fonts_.events,
-              (std::vector<std::string>{"installed?", "flush", "create", "output"}));
+    EXPECT_EQ(fonts_.events, (std::vector<std::string>{"installed?", "create", "output"}));
     ASSERT_EQ(fonts_.outputs.size(), 1u);
     const RecordedTextOutput& out = fonts_.outputs[0];
     LogicalFont expected;
@@ -121,7 +162,8 @@ TEST_F(DeviceTextTest, TransformedTextDeclinesAndTheUprightViewDrawsLater) {
     PlacedObject* o = Place(kTextId, 1, m);
     EXPECT_FALSE(DrawDeviceText(o, Context()));
   }
-  EXPECT_TRUE(fonts_.events.empty());  // not even the installation question, nor a flush
+  EXPECT_TRUE(fonts_.events.empty());  // not even the installation question
+  EXPECT_TRUE(PassUntouched());
   EXPECT_EQ(Char(kTextId)->deviceTextState, kDeviceFontUnchecked);
   EXPECT_EQ(Char(kFontId)->deviceFontState, kDeviceFontUnchecked);
 
@@ -147,6 +189,7 @@ TEST_F(DeviceTextTest, FontNotInstalledDeclinesOnceAndIsRemembered) {
   Load(movie);
   PlacedObject* both = Place(kTextId, 1, ScaleMatrix(kHalf, kHalf));
   EXPECT_FALSE(DrawDeviceText(both, Context()));
+  EXPECT_TRUE(PassUntouched());
   EXPECT_EQ(fonts_.questions, (std::vector<std::string>{"DejaVu Sans", "Nowhere Grotesk"}));
   EXPECT_EQ(Char(kTextId)->deviceTextState, kDeviceFontUnusable);
   EXPECT_EQ(Char(kFontId)->deviceFontState, kDeviceFontUsable);
@@ -158,7 +201,6 @@ TEST_F(DeviceTextTest, FontNotInstalledDeclinesOnceAndIsRemembered) {
   EXPECT_TRUE(DrawDeviceText(Place(5, 1, ScaleMatrix(kHalf, kHalf)), Context()));
   EXPECT_EQ(fonts_.questions.size(), 2u);  // every font was asked about once
   EXPECT_EQ(fonts_.outputs.size(), 1u);
-  EXPECT_EQ(std::count(fonts_.events.begin(), fonts_.events.end(), "flush"), 1);
 }
 
 TEST_F(DeviceTextTest, FontsThatMayNotUseASystemFontDecline) {
@@ -331,6 +373,7 @@ TEST_F(DeviceTextTest, NoSystemFontsOrNoTextDeclines) {
   // A font is not a text.
   EXPECT_FALSE(DrawDeviceText(Place(kFontId, 1, Matrix2D{}), Context()));
   EXPECT_TRUE(fonts_.events.empty());
+  EXPECT_TRUE(PassUntouched());
 }
 
 }  // namespace

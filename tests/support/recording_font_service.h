@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -31,9 +32,10 @@ class RecordingFontService : public FontService {
   std::vector<std::string> questions;      // FamilyInstalled arguments, in order
   std::vector<LogicalFont> created;        // CreateFont descriptions, in order
   std::vector<RecordedTextOutput> outputs;
-  // Shared log of what happened in which order: "installed?", "create", "output"; a test may
-  // add its own events (a flush).
+  // What happened in which order: "installed?", "create", "output".
   std::vector<std::string> events;
+  // Called at every text output before it is recorded (to look at the surface then).
+  std::function<void()> beforeOutput;
 
   bool FamilyInstalled(const char* faceName) override {
     questions.push_back(faceName);
@@ -57,6 +59,7 @@ class RecordingFontService : public FontService {
     }
     void DrawCodes(const TextTarget& target, const SPoint& origin, const TextRunOutput& run,
                    uint32_t colour) override {
+      if (owner_->beforeOutput) owner_->beforeOutput();
       RecordedTextOutput out;
       out.font = description_;
       out.origin = origin;
