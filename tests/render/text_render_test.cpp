@@ -1,16 +1,13 @@
 // The outline path of text rendering: glyph outlines walked into edges and colour fills.
 #include <gtest/gtest.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "render/text_fixture.h"
 #include "render/text_render.h"
+#include "support/freetype_reference.h"
 
 namespace glim {
 namespace {
@@ -46,52 +43,6 @@ std::vector<uint16_t> SampleEdges(const PlacedObject& o, int w, int h) {
   return coverage;
 }
 
-struct CoverageCanvas {
-  int w = 0, h = 0;
-  std::vector<uint8_t> coverage;
-};
-
-void CollectSpans(int y, int count, const FT_Span* spans, void* user) {
-  auto* c = static_cast<CoverageCanvas*>(user);
-  if (y < 0 || y >= c->h) return;
-  for (int i = 0; i < count; ++i)
-    for (int x = spans[i].x; x < spans[i].x + spans[i].len; ++x)
-      if (x >= 0 && x < c->w) {
-        uint8_t& p = c->coverage[static_cast<size_t>(y) * c->w + x];
-        p = std::max<uint8_t>(p, spans[i].coverage);
-      }
-}
-
-// The same line drawn by FreeType itself: each glyph's unhinted outline at `emPixels`, placed at
-// the pen positions of the layout (twips), anti-aliased: coverage 0..255 per pixel.
-std::vector<uint8_t> FreeTypeCoverage(const std::u32string& line, const TextLine& layout,
-                                  int emPixels, SPoint origin, int w, int h) {
-  FT_Library library;
-  FT_Face face;
-  EXPECT_EQ(FT_Init_FreeType(&library), 0);
-  EXPECT_EQ(FT_New_Face(library, kDejaVuSans, 0, &face), 0);
-  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(emPixels));
-  CoverageCanvas canvas{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h, 0)};
-  int64_t penTwips = 0;
-  for (size_t i = 0; i < line.size(); ++i) {
-    EXPECT_EQ(FT_Load_Char(face, line[i], FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
-    FT_Outline* outline = &face->glyph->outline;
-    FT_Matrix flip{0x10000, 0, 0, -0x10000};
-    FT_Outline_Transform(outline, &flip);
-    FT_Outline_Translate(outline, origin.x * 64 + penTwips * 64 / 20, origin.y * 64);
-    FT_Raster_Params params{};
-    params.source = outline;
-    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT;
-    params.gray_spans = CollectSpans;
-    params.user = &canvas;
-    FT_Outline_Render(library, outline, &params);
-    penTwips += layout.glyphs[i].advance;
-  }
-  FT_Done_Face(face);
-  FT_Done_FreeType(library);
-  return canvas.coverage;
-}
-
 TEST_F(OutlineTextTest, DejaVuLineMatchesFreeTypeAt48Pixels) {
   const std::u32string line = U"Glimmora & Quartz 48@%";
   ImportedFont font;
@@ -116,47 +67,28 @@ TEST_F(OutlineTextTest, DejaVuLineMatchesFreeTypeAt48Pixels) {
   RenderShape(context_, o);
 
   const int w = layout.width / 20 + 2 * origin.x, h = 2 * origin.y;
-  std::vector<uint16_t> ours = SampleEdges(*o, w, h);
-  std::vector<uint8_t> theirs = FreeTypeCoverage(line, layout, kEmPixels, origin, w, h);
-  // Ink: at least half covered. Soft overlap: sum of the smaller coverage over the sum of the
-  // larger. Centroids and totals of the coverage.
-  int both = 0, either = 0, inkOurs = 0;
-  double smaller = 0, larger = 0, sumOurs = 0, sumTheirs = 0;
-  double xOurs = 0, yOurs = 0, xTheirs = 0, yTheirs = 0;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      size_t i = static_cast<size_t>(y) * w + x;
-      double a = ours[i] / 256.0, b = theirs[i] / 255.0;
-      both += a >= 0.5 && b >= 0.5;
-      either += a >= 0.5 || b >= 0.5;
-      inkOurs += a >= 0.5;
-      smaller += std::min(a, b);
-      larger += std::max(a, b);
-      sumOurs += a;
-      sumTheirs += b;
-      xOurs += a * x;
-      yOurs += a * y;
-      xTheirs += b * x;
-      yTheirs += b * y;
-    }
-  }
-  ASSERT_GT(inkOurs, 5000);  // the line really drew: about 6% of a 790 x 120 area
-  double iou = static_cast<double>(both) / either;
-  double softIou = smaller / larger;
-  std::printf("ink pixels %d, IoU of the half-covered masks %.4f, soft IoU %.4f, coverage %.1f / "
-              "%.1f, centroid shift (%.3f, %.3f) px\n",
-              inkOurs, iou, softIou, sumOurs, sumTheirs, xOurs / sumOurs - xTheirs / sumTheirs,
-              yOurs / sumOurs - yTheirs / sumTheirs);
-  RecordProperty("IoU", std::to_string(iou));
-  RecordProperty("SoftIoU", std::to_string(softIou));
+  std::vector<uint16_t> samples = SampleEdges(*o, w, h);
+  std::vector<double> ours(samples.begin(), samples.end());
+  for (double& c : ours) c /= 256;
+  std::vector<uint8_t> reference =
+      testing::FreeTypeCoverage(kDejaVuSans, line, layout, kEmPixels, origin, w, h);
+  std::vector<double> theirs(reference.begin(), reference.end());
+  for (double& c : theirs) c /= 255;
+  testing::CoverageAgreement a = testing::CompareCoverage(ours, theirs, w, h);
+  std::printf("outlines: ink pixels %d, IoU of the half-covered masks %.4f, soft IoU %.4f, "
+              "coverage ratio %.4f, centroid shift (%.3f, %.3f) px\n",
+              a.inkPixels, a.iou, a.softIou, a.coverageRatio, a.shiftX, a.shiftY);
+  RecordProperty("IoU", std::to_string(a.iou));
+  RecordProperty("SoftIoU", std::to_string(a.softIou));
+  ASSERT_GT(a.inkPixels, 5000);  // the line really drew: about 6% of a 790 x 120 area
   // Device points are whole quarter pixels, so every outline point moves by up to 1/8 pixel
   // (1/16 on average) and the em square's rounding adds up to 1/40 pixel at this size: measured
   // IoU 0.957, soft IoU 0.963, coverage 0.9% above FreeType's, centroids 0.06 pixels apart.
-  EXPECT_GT(iou, 0.95);
-  EXPECT_GT(softIou, 0.95);
-  EXPECT_NEAR(sumOurs / sumTheirs, 1.0, 0.02);
-  EXPECT_NEAR(xOurs / sumOurs, xTheirs / sumTheirs, 0.1);
-  EXPECT_NEAR(yOurs / sumOurs, yTheirs / sumTheirs, 0.1);
+  EXPECT_GT(a.iou, 0.95);
+  EXPECT_GT(a.softIou, 0.95);
+  EXPECT_NEAR(a.coverageRatio, 1.0, 0.02);
+  EXPECT_NEAR(a.shiftX, 0, 0.1);
+  EXPECT_NEAR(a.shiftY, 0, 0.1);
 }
 
 // ---- Fills, order keys, pen ----
