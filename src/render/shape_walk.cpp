@@ -131,14 +131,13 @@ bool ParseStyles(ShapeWalker& w) {
   }
   int lineCount = ReadStyleCount(w.reader);
   w.records.lineCount = lineCount;
-  LineEntry line;
-  LineStyle lineStyle;
+  LineStyle line;
   for (int j = 1; j <= lineCount; ++j) {
     RasterFill* fill = NewFill(w, w.orderBase | static_cast<uint32_t>(fillCount + j));
     if (!fill) return false;
-    ReadLineStyle(w.reader, &lineStyle);
-    w.lineTable[j] = {fill, MatrixScaleLength(w.records.matrix, lineStyle.width)};
-    SetSolid(fill, lineStyle.color);
+    ReadLineStyle(w.reader, &line);
+    w.lineTable[j] = {fill, MatrixScaleLength(w.records.matrix, line.width)};
+    SetSolid(fill, line.color);
     if (w.context.hasSurface) FillPrepare(fill);
   }
   return true;

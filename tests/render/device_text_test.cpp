@@ -376,5 +376,49 @@ TEST_F(DeviceTextTest, NoSystemFontsOrNoTextDeclines) {
   EXPECT_TRUE(PassUntouched());
 }
 
+TEST_F(DeviceTextTest, DamagedTextsKeepEveryRunInItsBuffers) {
+  // A movie whose font and text bytes are overwritten at random: both paths read what they can,
+  // and every text output stays within its run (at most 126 code bytes, one advance per glyph).
+  MovieWriter movie;
+  HandFont(movie, kFontId, FontInfoSource{"DejaVu Sans", 0x11, {0x4100, 0x4200}});
+  HandFont(movie, kOtherFontId, Info("DejaVu Sans"));
+  std::vector<TextGlyphEntry> glyphs(300, TextGlyphEntry{1, 7});
+  DefineText(movie, kTextId,
+             Text({{TextFontChange{kFontId, 480}, MakeRgba(1, 2, 3), 5, 400, glyphs},
+                   {TextFontChange{kOtherFontId, 200}, {}, {}, {}, glyphs}}));
+  movie.End();
+  const std::vector<uint8_t> original = movie.Finish();
+  uint32_t seed = 12345;
+  auto random = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  int drawn = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    std::vector<uint8_t> bytes = original;
+    for (int k = 0; k < 6; ++k) bytes[30 + random(static_cast<uint32_t>(bytes.size() - 30))] ^=
+                                static_cast<uint8_t>(1 + random(255));
+    MovieStream stream;
+    stream.Append(bytes.data(), static_cast<int32_t>(bytes.size()));
+    stream.Seek(0);
+    Character* text = stream.Characters().Find(kTextId);
+    if (!text || text->type != CharacterType::Text) continue;
+    PlacedObject o;
+    o.character = text;
+    o.deviceMatrix = ScaleMatrix(kHalf, kHalf);
+    MatrixTransformRect(o.deviceMatrix, text->bounds, &o.deviceBounds);
+    RenderShape(context_, &o);
+    FreeShapeCache(context_, &o);
+    fonts_.outputs.clear();
+    drawn += DrawDeviceText(&o, Context());
+    for (const RecordedTextOutput& out : fonts_.outputs) {
+      size_t codeBytes = out.wideCodes ? 2 : 1;
+      EXPECT_LE(out.codes.size(), 126u);
+      EXPECT_EQ(out.codes.size(), out.advances.size() * codeBytes);
+    }
+  }
+  EXPECT_GT(drawn, 0);
+}
+
 }  // namespace
 }  // namespace glim
