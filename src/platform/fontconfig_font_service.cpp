@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "render/colour_tables.h"
@@ -20,6 +23,8 @@ namespace glim {
 namespace {
 
 constexpr size_t kCachedFaces = 8;
+// Hinted outlines kept per face (all sizes together); the cache starts over when it is full.
+constexpr size_t kCachedOutlines = 2048;
 constexpr int32_t kDefaultEmPixels = 16;
 // FreeType's spans carry 16-bit x positions: nothing right of this is drawn.
 constexpr int32_t kMaxSpanX = 32767;
@@ -53,6 +58,19 @@ struct Library {
   }
 };
 
+// A glyph's outline at one size, hinted and with any synthetic style applied, in 26.6 pixels
+// around its origin (y upwards, as FreeType has it). The element types follow FT_Outline's.
+struct GlyphOutline {
+  std::vector<FT_Vector> points;
+  std::vector<std::remove_pointer_t<decltype(FT_Outline::tags)>> tags;
+  std::vector<std::remove_pointer_t<decltype(FT_Outline::contours)>> contours;
+  int flags = 0;
+  bool drawable = false;  // false: the glyph has no outline
+};
+
+// Glyph index, em width and em height (26.6).
+using GlyphKey = std::tuple<FT_UInt, FT_F26Dot6, FT_F26Dot6>;
+
 // An open face with the metrics the sizes are computed from (font units).
 struct Face {
   std::shared_ptr<Library> library;  // outlives the face
@@ -62,6 +80,7 @@ struct Face {
   int32_t averageUnits = 0;  // average character width
   bool syntheticBold = false;
   bool syntheticItalic = false;
+  std::map<GlyphKey, GlyphOutline> outlines;
   ~Face() {
     if (ft) FT_Done_Face(ft);
   }
@@ -172,7 +191,7 @@ class FreeTypeFont : public SystemFont {
     }
     PixelOutputBegin(&blender.out, *surface);
     blender.out.colourReduction = kReduceNone;  // palette surfaces: the nearest entry
-    if (FT_Set_Char_Size(face_->ft, emWidth_, emHeight_, 72, 72) != 0) return;
+    sized_ = false;
 
     int32_t step = run.wideCodes ? 2 : 1;
     int32_t count = std::min(run.advanceCount, run.byteCount / step);
@@ -186,23 +205,53 @@ class FreeTypeFont : public SystemFont {
   }
 
  private:
-  void DrawCharacter(uint32_t c, int64_t penX, int32_t baseline, SpanBlender* blender) {
+  // The cached outline of a glyph at this font's size, loaded (and hinted) on first use.
+  const GlyphOutline& Outline(FT_UInt glyph) {
+    GlyphKey key{glyph, emWidth_, emHeight_};
+    auto found = face_->outlines.find(key);
+    if (found != face_->outlines.end()) return found->second;
+    if (face_->outlines.size() >= kCachedOutlines) face_->outlines.clear();
+    GlyphOutline& outline = face_->outlines[key];
     FT_Face ft = face_->ft;
-    if (FT_Load_Glyph(ft, FT_Get_Char_Index(ft, c), FT_LOAD_NO_BITMAP) != 0) return;
-    if (ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return;
-    FT_Outline* outline = &ft->glyph->outline;
-    if (face_->syntheticBold) FT_Outline_Embolden(outline, emHeight_ / 24);
+    if (!sized_) {
+      if (FT_Set_Char_Size(ft, emWidth_, emHeight_, 72, 72) != 0) return outline;
+      sized_ = true;
+    }
+    if (FT_Load_Glyph(ft, glyph, FT_LOAD_NO_BITMAP) != 0) return outline;
+    if (ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return outline;
+    FT_Outline* loaded = &ft->glyph->outline;
+    if (face_->syntheticBold) FT_Outline_Embolden(loaded, emHeight_ / 24);
     if (face_->syntheticItalic) {
       FT_Matrix shear{0x10000, kObliqueShear, 0, 0x10000};
-      FT_Outline_Transform(outline, &shear);
+      FT_Outline_Transform(loaded, &shear);
     }
-    // FreeType's y grows upwards, the surface's downwards: flip, then move to the origin. The
-    // rasterizer's coverage does not depend on the contours' direction.
+    outline.points.assign(loaded->points, loaded->points + loaded->n_points);
+    outline.tags.assign(loaded->tags, loaded->tags + loaded->n_points);
+    outline.contours.assign(loaded->contours, loaded->contours + loaded->n_contours);
+    outline.flags = loaded->flags;
+    outline.drawable = true;
+    return outline;
+  }
+
+  void DrawCharacter(uint32_t c, int64_t penX, int32_t baseline, SpanBlender* blender) {
+    const GlyphOutline& glyph = Outline(FT_Get_Char_Index(face_->ft, c));
+    if (!glyph.drawable || glyph.points.empty()) return;
+    // A copy to move into place: FreeType's y grows upwards, the surface's downwards, so flip,
+    // then move to the origin. The rasterizer's coverage does not depend on the contours'
+    // direction.
+    points_.assign(glyph.points.begin(), glyph.points.end());
+    FT_Outline outline{};
+    outline.n_contours = static_cast<decltype(outline.n_contours)>(glyph.contours.size());
+    outline.n_points = static_cast<decltype(outline.n_points)>(glyph.points.size());
+    outline.points = points_.data();
+    outline.tags = const_cast<decltype(outline.tags)>(glyph.tags.data());
+    outline.contours = const_cast<decltype(outline.contours)>(glyph.contours.data());
+    outline.flags = glyph.flags;
     FT_Matrix flip{0x10000, 0, 0, -0x10000};
-    FT_Outline_Transform(outline, &flip);
-    FT_Outline_Translate(outline, static_cast<FT_Pos>(penX * 64), static_cast<FT_Pos>(baseline) * 64);
+    FT_Outline_Transform(&outline, &flip);
+    FT_Outline_Translate(&outline, static_cast<FT_Pos>(penX * 64), FT_Pos{baseline} * 64);
     FT_BBox box;
-    FT_Outline_Get_CBox(outline, &box);
+    FT_Outline_Get_CBox(&outline, &box);
     const SRect& clip = blender->clip;
     // Characters outside the clip are not rendered (nor are far-away coordinates handed to the
     // rasterizer, whose cells are 32-bit).
@@ -211,17 +260,19 @@ class FreeTypeFont : public SystemFont {
       return;
     }
     FT_Raster_Params params{};
-    params.source = outline;
+    params.source = &outline;
     params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
     params.gray_spans = BlendSpans;
     params.user = blender;
     params.clip_box = FT_BBox{clip.xmin, clip.ymin, clip.xmax, clip.ymax};
-    FT_Outline_Render(face_->library->ft, outline, &params);
+    FT_Outline_Render(face_->library->ft, &outline, &params);
   }
 
   std::shared_ptr<Face> face_;
   FT_F26Dot6 emWidth_;
   FT_F26Dot6 emHeight_;
+  bool sized_ = false;  // the face is set to this font's size (faces are shared between fonts)
+  std::vector<FT_Vector> points_;
 };
 
 }  // namespace

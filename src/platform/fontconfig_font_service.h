@@ -7,7 +7,7 @@
 //
 // CreateFont matches the face name, weight (600 and above: bold) and italic flag with fontconfig
 // and opens the matched file with FreeType (faces are kept open between runs, a handful at a
-// time). A bold or italic request that only matches a regular face is emboldened or slanted
+// time, each with the hinted outlines of the glyphs it drew, per size). A bold or italic request that only matches a regular face is emboldened or slanted
 // synthetically, as the system's text output does. Sizes:
 //   em height (pixels) = -height for a negative height; height * units per em / (OS/2 Windows
 //                        ascent + descent) for a positive one (the cell height); 16 for 0.
