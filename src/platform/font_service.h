@@ -11,8 +11,8 @@
 // The fontconfig and FreeType implementation is platform/fontconfig_font_service.h; tests use
 // recording fakes.
 //
-// Encodings: face names are bytes in the system code page (Windows-1252), not terminated
-// beyond their field. Single-byte character codes are Windows-1252; two-byte codes are UTF-16
+// Encodings: face names are bytes in the system code page (Windows-1252), zero-terminated within
+// their 32-byte field. Single-byte character codes are Windows-1252; two-byte codes are UTF-16
 // code units stored little-endian (first byte low), one unit per character.
 //
 // Usage order for one run of text: CreateFont, optionally AverageCharWidth (to compute the width
