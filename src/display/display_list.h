@@ -51,6 +51,8 @@
 
 namespace glim {
 
+class FontService;
+
 class DisplayList : public MovieDisplay {
  public:
   // Pool blocks, in elements.
@@ -149,6 +151,9 @@ class DisplayList : public MovieDisplay {
   bool Animated() const { return animated_; }
   void SetDeviceFontMode(bool on) { deviceFontMode_ = on; }
   bool DeviceFontMode() const { return deviceFontMode_; }
+  // The system fonts device-font mode draws with; none (the default) means the process's
+  // system font service (platform/fontconfig_font_service.h). Not owned.
+  void SetFontService(FontService* fonts) { fontService_ = fonts; }
 
   Rgba BackgroundColour() const { return backgroundColour_; }
   int BackgroundPriority() const { return backgroundPriority_; }
@@ -199,6 +204,7 @@ class DisplayList : public MovieDisplay {
   bool antiAliased_ = false;
   bool animated_ = false;
   bool deviceFontMode_ = false;
+  FontService* fontService_ = nullptr;
   SRect dirty_ = EmptyRect();
   SRect pending_ = EmptyRect();
   Rasterizer rasterizer_;

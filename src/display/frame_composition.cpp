@@ -6,14 +6,18 @@
 //   right sides, so it covers the whole clip below everything); every object whose device bounds
 //   touch the clip, its cached edges built on first use; RasterRun; the background fill released.
 // Depth order needs no sorting: the rasterizer shows the fill with the highest order key
-// (depth << 16 | style) at every pixel.
+// (depth << 16 | style) at every pixel. In device-font mode the list is sorted by depth and every
+// text drawn with system fonts ends one pass (RasterFlush) and is drawn over it; the objects in
+// front of it are painted over it by the next pass.
 #include <algorithm>
 #include <cstdint>
 
 #include "display/display_list.h"
+#include "platform/fontconfig_font_service.h"
 #include "render/fill.h"
 #include "render/pixel_output.h"
 #include "render/rasterizer.h"
+#include "render/text_render.h"
 
 namespace glim {
 namespace {
@@ -207,11 +211,16 @@ void DisplayList::DrawObject(PlacedObject* object, const ShapeWalkContext& conte
 }
 
 // The device-font path of a text: RasterFlush (everything deeper lands in the surface), then the
-// text drawn with installed system fonts into the surface's pixels. That path belongs to the
-// text renderer; until it is there every text declines and is drawn from its glyph outlines.
+// text drawn with installed system fonts into the surface's pixels, limited to the pass's clip.
+// False when the text declines: it is then drawn from its glyph outlines in this pass.
 bool DisplayList::DrawWithDeviceFont(PlacedObject* object) {
-  (void)object;
-  return false;
+  DeviceTextContext context;
+  context.fonts = fontService_ ? fontService_ : SystemFontService();
+  context.surface = surface_;
+  context.rasterizer = &rasterizer_;
+  context.antiAliased = antiAliased_;
+  context.clip = rasterizer_.pixelClip;
+  return DrawDeviceText(object, context);
 }
 
 }  // namespace glim

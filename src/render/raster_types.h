@@ -126,6 +126,10 @@ struct Rasterizer {
   CoverageRun* runs = nullptr;
   CoverageRun* runCursor = nullptr;
 
+  // Scratch for sorting a badly disordered active list (see SortActiveEdges).
+  ActiveEdge** sortScratch = nullptr;
+  int32_t sortScratchCapacity = 0;
+
   BlockPool activeEdgePool;  // ActiveEdge, 128 per block
   BlockPool runPool;         // CoverageRun, 128 per block
   BlockPool rampPool;        // kRampEntries RgbColour, 16 per block

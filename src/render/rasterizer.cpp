@@ -201,6 +201,10 @@ void SetUpCurve(ActiveEdge* a, const RasterEdge& edge, int32_t y) {
 
 // ---- The active list ----
 
+// Work bounds that keep hostile edge sets from costing the square of their size.
+constexpr int32_t kMaxInsertWalk = 1024;
+constexpr int32_t kMaxBubblePasses = 3;
+
 void InsertAfter(ActiveEdge* place, ActiveEdge* edge) {
   edge->previous = place;
   edge->next = place->next;
@@ -229,10 +233,15 @@ void InsertNear(Rasterizer* r, ActiveEdge* edge, ActiveEdge* near) {
     return;
   }
   ActiveEdge* place = near != nullptr ? near : r->activeEdges;
+  // The walk is bounded: a hostile movie can start 100,000 edges on one row at scattered x, and
+  // unbounded walks would cost their square. Past the bound the edge goes in where the walk
+  // stopped and the sort puts it in place; only the order of edges at exactly equal x can then
+  // differ from an unbounded walk, and no real drawing comes near the bound.
+  int32_t steps = kMaxInsertWalk;
   if (place->x < edge->x) {
-    while (place->x < edge->x && place->next != nullptr) place = place->next;
+    while (place->x < edge->x && place->next != nullptr && --steps > 0) place = place->next;
   } else {
-    while (place->x > edge->x && place->previous != nullptr) place = place->previous;
+    while (place->x > edge->x && place->previous != nullptr && --steps > 0) place = place->previous;
   }
   InsertAfter(place, edge);
 }
@@ -267,11 +276,39 @@ void SwapWithNext(Rasterizer* r, ActiveEdge* edge) {
   edge->previous = after;
 }
 
+// Sorts the active list through an array: a stable sort by x, so the order is exactly the one
+// further bubble passes would reach. False, with the list unchanged, when the array cannot be had.
+bool SortActiveEdgesInArray(Rasterizer* r) {
+  int32_t count = 0;
+  for (ActiveEdge* e = r->activeEdges; e != nullptr; e = e->next) ++count;
+  if (count > r->sortScratchCapacity) {
+    void* grown = std::realloc(r->sortScratch, sizeof(ActiveEdge*) * static_cast<size_t>(count));
+    if (grown == nullptr) return false;
+    r->sortScratch = static_cast<ActiveEdge**>(grown);
+    r->sortScratchCapacity = count;
+  }
+  ActiveEdge** edges = r->sortScratch;
+  int32_t i = 0;
+  for (ActiveEdge* e = r->activeEdges; e != nullptr; e = e->next) edges[i++] = e;
+  std::stable_sort(edges, edges + count, [](const ActiveEdge* a, const ActiveEdge* b) { return a->x < b->x; });
+  ActiveEdge* previous = nullptr;
+  for (i = 0; i < count; ++i) {
+    edges[i]->previous = previous;
+    edges[i]->next = i + 1 < count ? edges[i + 1] : nullptr;
+    previous = edges[i];
+  }
+  r->activeEdges = count > 0 ? edges[0] : nullptr;
+  return true;
+}
+
 // Bubble sort by x; equal x keep their order. The list is nearly sorted from the row before, so
-// a pass usually finds nothing to swap.
+// a pass usually finds nothing to swap. Edges that cross in large numbers would need as many
+// passes as there are edges (a hostile movie could stall every frame); after a few passes a
+// stable array sort finishes the job, with exactly the order further passes would reach.
 void SortActiveEdges(Rasterizer* r) {
   bool swapped = true;
-  while (swapped) {
+  for (int32_t pass = 0; swapped; ++pass) {
+    if (pass == kMaxBubblePasses && SortActiveEdgesInArray(r)) return;
     swapped = false;
     ActiveEdge* edge = r->activeEdges;
     while (edge != nullptr && edge->next != nullptr) {
@@ -460,6 +497,9 @@ void RasterDestroy(Rasterizer* r) {
   std::free(r->rowTable);
   r->rowTable = nullptr;
   r->rowCapacity = 0;
+  std::free(r->sortScratch);
+  r->sortScratch = nullptr;
+  r->sortScratchCapacity = 0;
   r->activeEdges = nullptr;
   r->runs = nullptr;
   r->runCursor = nullptr;

@@ -9,6 +9,7 @@
 #include "render/fill.h"
 #include "render/raster_types.h"
 #include "render/stroker.h"
+#include "render/text_render.h"
 
 namespace glim {
 namespace {
@@ -21,23 +22,31 @@ struct LineEntry {
   int32_t width = 0;  // device units
 };
 
-// One walk of a stored definition into an object's caches. Large (two 256-entry tables), so it
-// lives on the heap for the duration of one walk.
+// The state of one record loop, shared by shape definitions and glyph outlines. The tables have
+// fillCount + 1 and lineCount + 1 entries (entry 0 is "no style"); the record reader never
+// yields an index above its count, so a glyph gets by with two fill entries and one line entry.
+struct RecordWalker {
+  Matrix2D matrix;  // shape units (twips, or em units for a glyph) to device units
+  int fillCount = 0;
+  int lineCount = 0;
+  RasterFill* const* fillTable = nullptr;
+  const LineEntry* lineTable = nullptr;
+  bool glyph = false;
+  EdgeSink sink;  // fills of new fill edges, the rule, split depth, guard, edge cache, pool
+  Stroker stroker;
+};
+
+// One walk of a stored shape definition into an object's caches: the style arrays become fills
+// in two 256-entry tables, so it lives on the heap for the duration of one walk.
 struct ShapeWalker {
   StreamReader reader;
   const MovieStream* movie = nullptr;
   ShapeWalkContext context;
   PlacedObject* target = nullptr;
-  Matrix2D matrix;  // shape units (twips) to device units
   uint32_t orderBase = 0;
-  int fillCount = 0;
-  int lineCount = 0;
   RasterFill* fillTable[kStyleTableSize] = {};
   LineEntry lineTable[kStyleTableSize] = {};
-  bool glyph = false;
-  bool guard = false;
-  EdgeSink sink;  // fills of new fill edges, the rule, split depth, guard, edge cache, pool
-  Stroker stroker;
+  RecordWalker records;
 };
 
 bool BeyondGuard(const SRect& r) {
@@ -54,7 +63,7 @@ void ScaleTranslation(Matrix2D* m, int shift) {
 // The matrix from a device pixel (with 8 fraction bits for gradients, 16 for bitmaps) back to
 // gradient or bitmap space: invert(style matrix then the pixel matrix).
 Matrix2D StyleInverse(const ShapeWalker& w, const Matrix2D& style, int fractionBits) {
-  Matrix2D device = w.matrix;
+  Matrix2D device = w.records.matrix;
   if (w.context.antiAliased) {
     Matrix2D quarter;
     MatrixScale(0x4000, 0x4000, &quarter);
@@ -71,13 +80,7 @@ Matrix2D StyleInverse(const ShapeWalker& w, const Matrix2D& style, int fractionB
 
 // A fresh fill chained into the object's fill list, or null when the pool is exhausted.
 RasterFill* NewFill(ShapeWalker& w, uint32_t orderKey) {
-  RasterFill* fill = w.context.fillPool->AllocateAs<RasterFill>();
-  if (!fill) return nullptr;
-  FillInit(fill, w.context.rasterizer);
-  fill->ownerLink = w.target->fillList;
-  w.target->fillList = fill;
-  fill->orderKey = orderKey;
-  return fill;
+  return NewObjectFill(w.context, w.target, orderKey);
 }
 
 void SetSolid(RasterFill* fill, const StyleColor& c) {
@@ -116,29 +119,31 @@ void SetUpFill(ShapeWalker& w, RasterFill* fill, const FillStyle& style) {
 // Reads both style arrays into fills. False when the fill pool ran dry: the walk ends there.
 bool ParseStyles(ShapeWalker& w) {
   const CharacterTable* characters = &w.movie->Characters();
-  w.fillCount = ReadStyleCount(w.reader);
+  int fillCount = ReadStyleCount(w.reader);
+  w.records.fillCount = fillCount;
   FillStyle style;
-  for (int i = 1; i <= w.fillCount; ++i) {
+  for (int i = 1; i <= fillCount; ++i) {
     RasterFill* fill = NewFill(w, w.orderBase | static_cast<uint32_t>(i));
     if (!fill) return false;
     w.fillTable[i] = fill;
     ReadFillStyle(w.reader, characters, &style);
     SetUpFill(w, fill, style);
   }
-  w.lineCount = ReadStyleCount(w.reader);
+  int lineCount = ReadStyleCount(w.reader);
+  w.records.lineCount = lineCount;
   LineStyle line;
-  for (int j = 1; j <= w.lineCount; ++j) {
-    RasterFill* fill = NewFill(w, w.orderBase | static_cast<uint32_t>(w.fillCount + j));
+  for (int j = 1; j <= lineCount; ++j) {
+    RasterFill* fill = NewFill(w, w.orderBase | static_cast<uint32_t>(fillCount + j));
     if (!fill) return false;
     ReadLineStyle(w.reader, &line);
-    w.lineTable[j] = {fill, MatrixScaleLength(w.matrix, line.width)};
+    w.lineTable[j] = {fill, MatrixScaleLength(w.records.matrix, line.width)};
     SetSolid(fill, line.color);
     if (w.context.hasSurface) FillPrepare(fill);
   }
   return true;
 }
 
-void SelectFills(ShapeWalker& w, const ShapeRecordReader& records) {
+void SelectFills(RecordWalker& w, const ShapeRecordReader& records) {
   RasterFill* fill0 = w.fillTable[records.fill0];
   RasterFill* fill1 = w.fillTable[records.fill1];
   if (!fill0 && fill1) {
@@ -152,8 +157,9 @@ void SelectFills(ShapeWalker& w, const ShapeRecordReader& records) {
   w.sink.rule = fill1 ? kRuleToggleBoth : (w.glyph ? kRuleWinding : kRuleToggleFirst);
 }
 
-void WalkRecords(ShapeWalker& w) {
-  ShapeRecordReader records(w.reader, w.glyph ? 1 : w.fillCount, w.glyph ? 0 : w.lineCount);
+// The record loop: edges to the fill side and the stroker, style changes to the selections.
+void WalkRecords(RecordWalker& w, const StreamReader& reader) {
+  ShapeRecordReader records(reader, w.fillCount, w.lineCount);
   SPoint device;
   MatrixTransformPoint(w.matrix, SPoint{0, 0}, &device);
   bool stroking = false;
@@ -171,7 +177,7 @@ void WalkRecords(ShapeWalker& w) {
       if (record.flags & kShapeMoveTo) MatrixTransformPoint(w.matrix, record.to, &device);
       continue;
     }
-    // Every point is transformed on its own from accumulated twips: rounding never accumulates.
+    // Every point is transformed on its own from accumulated units: rounding never accumulates.
     SPoint end;
     MatrixTransformPoint(w.matrix, record.to, &end);
     Curve curve;
@@ -189,25 +195,33 @@ void WalkRecords(ShapeWalker& w) {
   if (stroking) EndStroke(&w.stroker);
 }
 
+// Points the record walker at the object's edge cache, with the guard of its device bounds.
+void AimRecordWalker(RecordWalker& w, const ShapeWalkContext& context, PlacedObject* object,
+                     const Matrix2D& matrix) {
+  w.matrix = matrix;
+  bool guard = BeyondGuard(object->deviceBounds);
+  w.sink.guard = guard;
+  w.sink.list = &object->edgeCache;
+  w.sink.pool = context.edgePool;
+  InitStroker(&w.stroker, context.edgePool, &object->edgeCache, context.antiAliased, guard);
+}
+
 void InitWalker(ShapeWalker& w, const ShapeWalkContext& context, PlacedObject* object) {
   const Character* c = object->character;
   w.movie = c->owner;
   w.context = context;
   w.target = object;
   w.reader = w.movie->ReaderAt(c->dataOffset);
-  w.matrix = object->deviceMatrix;
   w.orderBase = static_cast<uint32_t>(object->Depth()) << 16;
-  w.guard = BeyondGuard(object->deviceBounds);
-  w.sink.guard = w.guard;
-  w.sink.list = &object->edgeCache;
-  w.sink.pool = context.edgePool;
-  InitStroker(&w.stroker, context.edgePool, &object->edgeCache, context.antiAliased, w.guard);
+  w.records.fillTable = w.fillTable;
+  w.records.lineTable = w.lineTable;
+  AimRecordWalker(w.records, context, object, object->deviceMatrix);
 }
 
 void WalkShapeCharacter(const ShapeWalkContext& context, PlacedObject* object) {
   auto walker = std::make_unique<ShapeWalker>();
   InitWalker(*walker, context, object);
-  if (ParseStyles(*walker)) WalkRecords(*walker);
+  if (ParseStyles(*walker)) WalkRecords(walker->records, walker->reader);
 }
 
 void ReleaseFills(const ShapeWalkContext& context, PlacedObject* object) {
@@ -223,6 +237,32 @@ void ReleaseFills(const ShapeWalkContext& context, PlacedObject* object) {
 
 }  // namespace
 
+RasterFill* NewObjectFill(const ShapeWalkContext& context, PlacedObject* object,
+                          uint32_t orderKey) {
+  RasterFill* fill = context.fillPool->AllocateAs<RasterFill>();
+  if (!fill) return nullptr;
+  FillInit(fill, context.rasterizer);
+  fill->ownerLink = object->fillList;
+  object->fillList = fill;
+  fill->orderKey = orderKey;
+  return fill;
+}
+
+void WalkGlyphOutline(const ShapeWalkContext& context, PlacedObject* object,
+                      const StreamReader& outline, const Matrix2D& matrix,
+                      RasterFill* colourFill) {
+  RasterFill* fills[2] = {nullptr, colourFill};
+  LineEntry noLine[1];
+  RecordWalker w;
+  w.fillCount = 1;
+  w.lineCount = 0;
+  w.fillTable = fills;
+  w.lineTable = noLine;
+  w.glyph = true;
+  AimRecordWalker(w, context, object, matrix);
+  WalkRecords(w, outline);
+}
+
 void RenderShape(const ShapeWalkContext& context, PlacedObject* object) {
   if (object->edgeCache || !object->character) return;
   const Character* c = object->character;
@@ -231,6 +271,7 @@ void RenderShape(const ShapeWalkContext& context, PlacedObject* object) {
   // fills go first so that the fill list does not grow with every frame.
   if (object->fillList) ReleaseFills(context, object);
   if (c->type == CharacterType::Shape) WalkShapeCharacter(context, object);
+  if (c->type == CharacterType::Text) RenderText(context, object);
 }
 
 void FreeShapeCache(const ShapeWalkContext& context, PlacedObject* object) {

@@ -134,13 +134,16 @@ TEST(RasterFillStack, OpenOutlineCarriesItsInsideStateToTheNextRow) {
 // Random closed polygons (rules 1 and 2, distinct keys, reaching beyond the surface) against a
 // per-pixel reading of the same edges: a fill is inside at pixel x of row y when the edges
 // crossing row y at or left of x give an odd count (rule 1) or a non-zero winding (rule 2); the
-// highest inside key is visible. Exercises activation, the sort and the fill stack together.
+// highest inside key is visible. Exercises activation, the sort and the fill stack together; the
+// last rounds use polygons of 60 to 80 corners, whose hundreds of crossing edges take the sort
+// past its bubble passes into the merge sort.
 TEST(RasterFillStack, RandomPolygonsMatchAPerPixelReading) {
   constexpr int kWidth = 48, kHeight = 40;
   std::mt19937 random(12345);
   auto coord = [&](int size) { return static_cast<int>(random() % (size + 16)) - 8; };
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 25; ++round) {
     SCOPED_TRACE(round);
+    const bool crowded = round >= 20;
     RasterHarness h(kWidth, kHeight);
     EdgeStore store;
     std::vector<RasterEdge*> all;
@@ -152,7 +155,7 @@ TEST(RasterFillStack, RandomPolygonsMatchAPerPixelReading) {
       RasterFill* fill = store.Label(static_cast<char>('a' + key), key);
       fills.push_back(fill);
       uint8_t rule = random() % 2 ? kRuleToggleFirst : kRuleWinding;
-      int corners = 3 + static_cast<int>(random() % 3);
+      int corners = crowded ? 60 + static_cast<int>(random() % 20) : 3 + static_cast<int>(random() % 3);
       std::vector<SPoint> points;
       for (int i = 0; i < corners; ++i) points.push_back({coord(kWidth), coord(kHeight)});
       for (int i = 0; i < corners; ++i) {
