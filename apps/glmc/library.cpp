@@ -75,9 +75,13 @@ Definition ReadDefinition(const std::string& name, const Json& value, const Poin
     definition.body = ReadBitmap(object);
   else if (type == "button")
     definition.body = ReadButton(object);
+  else if (type == "font")
+    definition.body = ReadFont(object);
+  else if (type == "text")
+    definition.body = ReadText(object);
   else
-    throw SourceError(object.At("type"),
-                      "unknown definition type '" + type + "'; expected shape, bitmap or button");
+    throw SourceError(object.At("type"), "unknown definition type '" + type +
+                                             "'; expected shape, bitmap, button, font or text");
   object.Finish();
   return definition;
 }
@@ -109,8 +113,9 @@ void WriteButton(glim::MovieWriter& movie, uint16_t id, const ButtonDef& button,
   for (const ButtonRecordSpec& spec : button.records) {
     glim::ButtonRecord record;
     record.flags = spec.states;
-    record.characterId = library.Resolve(spec.character, spec.where / "character",
-                                         {DefinitionKind::Shape}, "a button record");
+    record.characterId =
+        library.Resolve(spec.character, spec.where / "character",
+                        {DefinitionKind::Shape, DefinitionKind::Text}, "a button record");
     record.depthOffset = spec.depthOffset;
     record.matrix = PlacementMatrix(spec.transform, settings.twipsPerUnit, spec.where);
     records.push_back(record);
@@ -127,6 +132,8 @@ const char* KindName(DefinitionKind kind) {
     case DefinitionKind::Shape: return "shape";
     case DefinitionKind::Bitmap: return "bitmap";
     case DefinitionKind::Button: return "button";
+    case DefinitionKind::Font: return "font";
+    case DefinitionKind::Text: return "text";
   }
   return "?";
 }
@@ -193,9 +200,22 @@ void Library::WriteBitmaps(glim::MovieWriter& movie, const LibrarySettings& sett
 void Library::Write(glim::MovieWriter& movie, const LibrarySettings& settings,
                     const FrameIndex& frames) const {
   WriteBitmaps(movie, settings);
+  FontResolver fonts = [this](const std::string& name, const Pointer& where) {
+    return Resolve(name, where, {DefinitionKind::Font}, "a text run");
+  };
+  FontSet fontSet;
+  for (size_t i = 0; i < definitions_.size(); ++i)
+    if (const auto* font = std::get_if<FontDef>(&definitions_[i].body))
+      fontSet.Add(static_cast<uint16_t>(i + 1), *font);
+  for (const Definition& definition : definitions_)
+    if (const auto* text = std::get_if<TextDef>(&definition.body)) fontSet.Collect(*text, fonts);
+  fontSet.WriteFonts(movie, settings.directory);
   for (size_t i = 0; i < definitions_.size(); ++i)
     if (const auto* shape = std::get_if<ShapeDef>(&definitions_[i].body))
       WriteShape(movie, static_cast<uint16_t>(i + 1), *shape, settings, *this);
+  for (size_t i = 0; i < definitions_.size(); ++i)
+    if (const auto* text = std::get_if<TextDef>(&definitions_[i].body))
+      fontSet.WriteText(movie, static_cast<uint16_t>(i + 1), *text, settings.twipsPerUnit, fonts);
   for (size_t i = 0; i < definitions_.size(); ++i)
     if (const auto* button = std::get_if<ButtonDef>(&definitions_[i].body))
       WriteButton(movie, static_cast<uint16_t>(i + 1), *button, settings, *this, frames);

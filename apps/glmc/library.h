@@ -10,10 +10,11 @@
 //             making it part of the clickable area; the depth offset (default: the record's
 //             position, counted from 1) is added to the button's depth; actions run on a click
 //             (actions.h)
+//   "font", "text"  see text.h
 //
 // Character ids follow the library's order, from 1. Tags are written in an order that has
 // every character defined before anything that uses it: the JPEG tables and bitmaps first,
-// then shapes, then buttons. Every bitmap is re-encoded through one JPEG encoder of the
+// then fonts, shapes, texts and buttons. Every bitmap is re-encoded through one JPEG encoder of the
 // movie's quality, so the movie carries one tables-only stream and abbreviated images.
 #pragma once
 
@@ -29,6 +30,7 @@
 #include "glmc/json_reader.h"
 #include "glmc/shape.h"
 #include "glmc/style.h"
+#include "glmc/text.h"
 
 namespace glmc {
 
@@ -51,13 +53,14 @@ struct ButtonDef {
   std::vector<ActionSpec> actions;
 };
 
-enum class DefinitionKind { Shape, Bitmap, Button };
+// In the order of the variant below.
+enum class DefinitionKind { Shape, Bitmap, Button, Font, Text };
 const char* KindName(DefinitionKind kind);
 
 struct Definition {
   std::string name;
   Pointer where;
-  std::variant<ShapeDef, BitmapDef, ButtonDef> body;
+  std::variant<ShapeDef, BitmapDef, ButtonDef, FontDef, TextDef> body;
 
   DefinitionKind Kind() const { return static_cast<DefinitionKind>(body.index()); }
 };

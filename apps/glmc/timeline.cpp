@@ -140,8 +140,9 @@ void WriteTimeline(const std::vector<FrameSpec>& frames, const Library& library,
         throw SourceError(place.where / "depth", "depth " + std::to_string(place.depth) +
                                                      " already holds '" + taken->second.name +
                                                      "'; remove it first, or move it");
-      uint16_t id = library.Resolve(place.character, place.where / "character",
-                                    {DefinitionKind::Shape, DefinitionKind::Button}, "a placement");
+      uint16_t id = library.Resolve(
+          place.character, place.where / "character",
+          {DefinitionKind::Shape, DefinitionKind::Text, DefinitionKind::Button}, "a placement");
       movie.PlaceObject(id, place.depth,
                         PlacementMatrix(place.transform, twipsPerUnit, place.where));
       display[place.depth] = {id, place.character};

@@ -471,7 +471,7 @@ TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
       {source(photo + ", " + shape("'fill': {'type': 'bitmap', 'bitmap': 'p', 'scale': 0}")),
        ": /library/s/fill: the transform flattens the fill to a line or a point"},
       {source("'b': {'type': 'button', 'records': [{'character': 'b', 'states': ['up']}]}"),
-       ": /library/b/records/0/character: 'b' is a button; a button record takes a shape"},
+       ": /library/b/records/0/character: 'b' is a button; a button record takes a shape or text"},
       {source("'b': {'type': 'button', 'records': [{'character': 'x', 'states': ['pressed']}]}"),
        ": /library/b/records/0/states/0: unknown state 'pressed'; expected up, over, down or hit"},
       {source(button("'actions': ['pause']")), ": /library/b/actions/0: unknown action 'pause'"},
@@ -481,7 +481,7 @@ TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
        ": /timeline/0/place/0/character: no definition named 'bal' in the library "
        "(did you mean 'ball'?)"},
       {source(photo, "[{'place': [{'character': 'p', 'depth': 1}]}]"),
-       ": /timeline/0/place/0/character: 'p' is a bitmap; a placement takes a shape or button"},
+       ": /timeline/0/place/0/character: 'p' is a bitmap; a placement takes a shape, text or button"},
       {source("'sq': " + square,
               "[{'place': [{'character': 'sq', 'depth': 1}, {'character': 'sq', 'depth': 1}]}]"),
        ": /timeline/0/place/1/depth: depth 1 already holds 'sq'; remove it first, or move it"},
