@@ -16,10 +16,12 @@
 #include <nlohmann/json.hpp>
 
 #include "author/jpeg_writer.h"
+#include "author/truetype_import.h"
 #include "movie/button_definition.h"
 #include "movie/movie_display.h"
 #include "movie/movie_stream.h"
 #include "movie/shape_definition.h"
+#include "movie/text_definition.h"
 #include "support/command.h"
 
 namespace glim {
@@ -394,6 +396,81 @@ TEST_F(GlmcEveryConstruct, ButtonTimelineAndActionsReadBack) {
   EXPECT_EQ(frame2[2].target, "");
 }
 
+constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+TEST_F(GlmcTest, FontsAndTextsReadBack) {
+  const std::string source = R"({
+    "movie": {"width": 4000, "height": 2000, "units": "twips"},
+    "library": {
+      "sans": {"type": "font", "file": ")" + std::string(kDejaVuSans) + R"("},
+      "greeting": {"type": "text", "runs": [
+        {"text": "abca", "font": "sans", "size": 240, "color": "#102030", "x": 100, "y": 400},
+        {"text": "b", "color": "#FF0000"},
+        {"text": "c", "size": 480, "x": 50, "y": 900}
+      ]}
+    },
+    "timeline": [{"place": [{"character": "greeting", "depth": 1}]}]
+  })";
+  CommandRun run = Glmc(WriteText("text.json", source));
+  ASSERT_EQ(run.status, 0) << run.out;
+
+  nlohmann::json info = InfoTags(Path("text.glm"));
+  const nlohmann::json& list = info["tagList"];
+  ASSERT_EQ(list[0]["name"], "DefineFont");
+  EXPECT_EQ(list[0]["glyphs"], 3);  // a, b and c: only the characters the text uses
+  EXPECT_EQ(list[1]["name"], "DefineFontInfo");
+  EXPECT_EQ(list[1]["fontName"], "DejaVu Sans");
+  EXPECT_EQ(list[1]["systemFont"], false);
+  EXPECT_EQ(list[1]["codes"], 3);
+  EXPECT_EQ(list[2]["name"], "DefineText");
+  EXPECT_EQ(list[2]["records"], 3);
+  EXPECT_EQ(list[2]["glyphs"], 6);
+
+  // The runs as records: what changes is stored, advances are the font's scaled to the size.
+  ImportedFont font;
+  std::string error;
+  ASSERT_TRUE(ImportTrueTypeFont(kDejaVuSans, U"abc", {}, &font, &error)) << error;
+  TextLine first, second, third;
+  ASSERT_TRUE(LayOutLine(font, U"abca", 240, &first));
+  ASSERT_TRUE(LayOutLine(font, U"b", 240, &second));
+  ASSERT_TRUE(LayOutLine(font, U"c", 480, &third));
+  LoadedMovie movie(Path("text.glm"));
+  ASSERT_EQ(movie.stream->Seek(0), kStepDone);
+  const Character* text = movie.Find(2);
+  ASSERT_NE(text, nullptr);
+  TextRecordReader records(movie.stream->Body(), static_cast<int32_t>(text->dataOffset),
+                           static_cast<int32_t>(text->dataEnd));
+  ASSERT_TRUE(records.Valid());
+  EXPECT_EQ(records.Matrix(), Matrix2D{});
+  struct Expected {
+    TextRecord record;
+    const TextLine* line;
+  };
+  const Expected expected[] = {
+      {{kTextHasFont | kTextHasColor | kTextHasX | kTextHasY, 1, MakeRgba(0x10, 0x20, 0x30), 100,
+        400, 240, 4},
+       &first},
+      {{kTextHasColor, 0, MakeRgba(255, 0, 0), 0, 0, 0, 1}, &second},
+      {{kTextHasFont | kTextHasX | kTextHasY, 1, 0, 50, 900, 480, 1}, &third},
+  };
+  for (const Expected& e : expected) {
+    TextRecord record;
+    ASSERT_TRUE(records.NextRecord(&record));
+    EXPECT_EQ(record, e.record);
+    std::vector<TextGlyphEntry> glyphs;
+    for (TextGlyphEntry glyph; records.NextGlyph(&glyph);) glyphs.push_back(glyph);
+    EXPECT_EQ(glyphs, e.line->glyphs);
+  }
+  TextRecord end;
+  EXPECT_FALSE(records.NextRecord(&end));
+  // Bounds: the outlines of every run at its pen position.
+  SRect bounds{100 + first.bounds.xmin, 100 + first.width + second.bounds.xmax,
+               400 + std::min(first.bounds.ymin, second.bounds.ymin), 900 + third.bounds.ymax};
+  bounds.xmin = std::min(bounds.xmin, 50 + third.bounds.xmin);
+  EXPECT_EQ(list[2]["bounds"], nlohmann::json::array({bounds.xmin, bounds.xmax, bounds.ymin,
+                                                      bounds.ymax}));
+}
+
 // JSON written with single quotes, for sources inside C++ strings.
 std::string Quoted(std::string text) {
   std::replace(text.begin(), text.end(), '\'', '"');
@@ -406,6 +483,7 @@ TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
   const std::string movie = "'movie': {'width': 100, 'height': 100}";
   const std::string square = "{'type': 'shape', 'path': 'M0 0 H10 V10 H0 Z', 'fill': '#FF0000'}";
   const std::string photo = "'p': {'type': 'bitmap', 'file': 'dot.png'}";
+  const std::string font = "'f': {'type': 'font', 'file': '" + std::string(kDejaVuSans) + "'}";
   // A whole source around a library's members and a timeline.
   auto source = [&](const std::string& library, const std::string& timeline = "[{}]") {
     return Quoted("{" + movie + ", 'library': {" + library + "}, 'timeline': " + timeline + "}");
@@ -505,6 +583,16 @@ TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
        ": /timeline/1/label: the label 'a' is already given to frame 0"},
       {source("", "[{'actions': [{'getURL': 'x', 'gotoFrame': 1}]}]"),
        ": /timeline/0/actions/0: one action per object"},
+      {source(font + ", 't': {'type': 'text', 'runs': [{'text': 'hi', 'font': 'f'}]}"),
+       ": /library/t/runs/0: the first run needs a 'font' and a 'size'"},
+      {source(font + ", 't': {'type': 'text', 'runs': [{'text': 'hi', 'font': 'g', 'size': 9}]}"),
+       ": /library/t/runs/0/font: no definition named 'g' in the library (did you mean 'f'?)"},
+      {source(font + ", 't': {'type': 'text', 'runs': [{'text': 'a\\nb', 'font': 'f', 'size': 9}]}"),
+       ": /library/t/runs/0/text: a run is one line"},
+      {source("'f': {'type': 'font', 'file': 'missing.ttf'}"),
+       ": /library/f/file: '" + Path("missing.ttf") + "': "},
+      {source(font, "[{'place': [{'character': 'f', 'depth': 1}]}]"),
+       ": /timeline/0/place/0/character: 'f' is a font; a placement takes a shape, text or button"},
       {source("", "[{'sound': 1}]"),
        ": /timeline/0/sound: unknown key 'sound'; expected one of: label, remove, move, place, "
        "actions"},
