@@ -559,7 +559,8 @@ TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
        ": /timeline/0/place/0/character: no definition named 'bal' in the library "
        "(did you mean 'ball'?)"},
       {source(photo, "[{'place': [{'character': 'p', 'depth': 1}]}]"),
-       ": /timeline/0/place/0/character: 'p' is a bitmap; a placement takes a shape, text or button"},
+       ": /timeline/0/place/0/character: 'p' is a bitmap; a placement takes a shape, text or "
+       "button"},
       {source("'sq': " + square,
               "[{'place': [{'character': 'sq', 'depth': 1}, {'character': 'sq', 'depth': 1}]}]"),
        ": /timeline/0/place/1/depth: depth 1 already holds 'sq'; remove it first, or move it"},
@@ -587,7 +588,8 @@ TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
        ": /library/t/runs/0: the first run needs a 'font' and a 'size'"},
       {source(font + ", 't': {'type': 'text', 'runs': [{'text': 'hi', 'font': 'g', 'size': 9}]}"),
        ": /library/t/runs/0/font: no definition named 'g' in the library (did you mean 'f'?)"},
-      {source(font + ", 't': {'type': 'text', 'runs': [{'text': 'a\\nb', 'font': 'f', 'size': 9}]}"),
+      {source(font + ", 't': {'type': 'text', 'runs': [{'text': 'a\\nb', 'font': 'f', "
+                     "'size': 9}]}"),
        ": /library/t/runs/0/text: a run is one line"},
       {source("'f': {'type': 'font', 'file': 'missing.ttf'}"),
        ": /library/f/file: '" + Path("missing.ttf") + "': "},
