@@ -16,6 +16,20 @@ int32_t Times4(int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)
 
 int32_t Centre(int32_t lo, int32_t hi) { return static_cast<int32_t>((int64_t{lo} + hi) >> 1); }
 
+// The points of one axis that the view keeps together: the low edges when the low flag is set
+// (Left, Top), else the high edges (Right, Bottom), else the centres.
+struct Anchor {
+  int32_t source;
+  int32_t device;
+};
+
+Anchor AxisAnchor(int32_t sourceLo, int32_t sourceHi, int32_t deviceLo, int32_t deviceHi,
+                  uint32_t scaleAlign, uint32_t lowFlag, uint32_t highFlag) {
+  if (scaleAlign & lowFlag) return {sourceLo, deviceLo};
+  if (scaleAlign & highFlag) return {sourceHi, deviceHi};
+  return {Centre(sourceLo, sourceHi), Centre(deviceLo, deviceHi)};
+}
+
 }  // namespace
 
 Matrix2D ComputeViewMatrix(const SRect& source, const SRect& window, bool antiAlias,
@@ -35,35 +49,16 @@ Matrix2D ComputeViewMatrix(const SRect& source, const SRect& window, bool antiAl
     default: break;  // ExactFit, and every other value
   }
 
-  int32_t sourceX, deviceX, sourceY, deviceY;
-  if (scaleAlign & kAlignLeft) {
-    sourceX = source.xmin;
-    deviceX = dst.xmin;
-  } else if (scaleAlign & kAlignRight) {
-    sourceX = source.xmax;
-    deviceX = dst.xmax;
-  } else {
-    sourceX = Centre(source.xmin, source.xmax);
-    deviceX = Centre(dst.xmin, dst.xmax);
-  }
-  if (scaleAlign & kAlignTop) {
-    sourceY = source.ymin;
-    deviceY = dst.ymin;
-  } else if (scaleAlign & kAlignBottom) {
-    sourceY = source.ymax;
-    deviceY = dst.ymax;
-  } else {
-    sourceY = Centre(source.ymin, source.ymax);
-    deviceY = Centre(dst.ymin, dst.ymax);
-  }
+  Anchor x = AxisAnchor(source.xmin, source.xmax, dst.xmin, dst.xmax, scaleAlign, kAlignLeft, kAlignRight);
+  Anchor y = AxisAnchor(source.ymin, source.ymax, dst.ymin, dst.ymax, scaleAlign, kAlignTop, kAlignBottom);
 
   Matrix2D m;
   m.a = sx;
   m.b = 0;
   m.c = 0;
   m.d = sy;
-  m.tx = WrapSub(deviceX, FixedMul(sourceX, sx));
-  m.ty = WrapSub(deviceY, FixedMul(sourceY, sy));
+  m.tx = WrapSub(x.device, FixedMul(x.source, sx));
+  m.ty = WrapSub(y.device, FixedMul(y.source, sy));
   return m;
 }
 
