@@ -3,8 +3,13 @@
 //   ours/<scene>/<size>/high    against  cairo/<scene>/<size>/aa     (CAIRO_ANTIALIAS_DEFAULT)
 //   ours/<scene>/<size>/low     against  cairo/<scene>/<size>/none   (CAIRO_ANTIALIAS_NONE)
 //   memset/<size>               the frame buffer cleared with memset: the floor of any frame
+//   fill32/<size>               the frame buffer filled word by word with the solid scene's
+//                               colour (plain vector stores; glibc's memset switches to
+//                               non-temporal stores for large buffers, which can be slower when
+//                               the frame would fit the cache)
 // Every case runs 5 repetitions unless --benchmark_repetitions says otherwise; after the run a
-// table per scene gives the median times, ours / cairo, and ours / memset for the solid fill.
+// table per scene gives the median times, ours / cairo, and for the solid fill ours / memset and
+// ours / fill32.
 //
 // --png=DIR draws every case once with both renderers into DIR/<renderer>-<scene>-<size>-
 // <quality>.png instead of measuring, and prints how far the two pictures are apart.
@@ -75,6 +80,18 @@ void Memset(benchmark::State& state, Size size) {
   SetFrameCounters(state, int64_t{size.width} * size.height);
 }
 
+void Fill32(benchmark::State& state, Size size) {
+  RenderSurface surface;
+  CreateFormatSurface(&surface, 7, nullptr, size.width, size.height, false);
+  auto* words = reinterpret_cast<uint32_t*>(surface.pixels);
+  const size_t count = static_cast<size_t>(surface.rowBytes / 4) * surface.height;
+  for (auto _ : state) {
+    std::fill_n(words, count, 0x003C78C8u);  // distinct bytes: not turned into a memset
+    benchmark::ClobberMemory();
+  }
+  SetFrameCounters(state, int64_t{size.width} * size.height);
+}
+
 // The console output, and the median time of every case for the tables.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
@@ -106,20 +123,24 @@ class TableReporter : public benchmark::ConsoleReporter {
     for (SceneKind kind : kAllScenes) {
       bool solid = kind == SceneKind::Solid;
       std::printf("\n%s\n  %-10s %-12s %12s %12s %11s%s\n", SceneName(kind), "size", "quality",
-                  "ours", "cairo", "ours/cairo", solid ? "  ours/memset" : "");
+                  "ours", "cairo", "ours/cairo", solid ? "  ours/memset  ours/fill32" : "");
       for (Size size : kSizes) {
         for (bool aa : {false, true}) {
           double ours = Median(CaseName("ours", kind, size, aa));
           double cairo = Median(CaseName("cairo", kind, size, aa));
           std::printf("  %-10s %-12s %12.1f %12.1f %11.2f", size.Name().c_str(),
                       aa ? "high / aa" : "low / none", ours, cairo, ours / cairo);
-          if (solid) std::printf("  %11.2f", ours / Median("memset/" + size.Name()));
+          if (solid)
+            std::printf("  %11.2f  %11.2f", ours / Median("memset/" + size.Name()),
+                        ours / Median("fill32/" + size.Name()));
           std::printf("\n");
         }
       }
     }
+    std::printf("\n");
     for (Size size : kSizes)
-      std::printf("\nmemset %s: %.1f us\n", size.Name().c_str(), Median("memset/" + size.Name()));
+      std::printf("memset %s: %.1f us, fill32: %.1f us\n", size.Name().c_str(),
+                  Median("memset/" + size.Name()), Median("fill32/" + size.Name()));
   }
 
  private:
@@ -138,9 +159,12 @@ void RegisterAll() {
       }
     }
   }
-  for (Size size : kSizes)
+  for (Size size : kSizes) {
     benchmark::RegisterBenchmark(("memset/" + size.Name()).c_str(), Memset, size)
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("fill32/" + size.Name()).c_str(), Fill32, size)
+        ->Unit(benchmark::kMicrosecond);
+  }
 }
 
 // Mean absolute difference per channel (0..255) of two 0x00RRGGBB buffers, and the share of

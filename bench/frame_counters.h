@@ -1,4 +1,4 @@
-// Counters of the rendering benchmarks: nanoseconds per frame and per pixel.
+// Counters of the rendering benchmarks: the time of one frame and of one pixel of the frame.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -7,13 +7,13 @@
 
 namespace glim::bench {
 
-// An inverted iteration-invariant rate reports time / (iterations * value) in seconds; a value
-// of 1e-9 per frame (or per pixel of the frame) turns that into nanoseconds.
+// An inverted iteration-invariant rate reports time / (iterations * value) in seconds, which the
+// console prints with its unit (per_frame=21.8us, per_pixel=99.1ps).
 inline void SetFrameCounters(benchmark::State& state, int64_t pixels) {
   using benchmark::Counter;
   const Counter::Flags kPerUnit = Counter::kIsIterationInvariantRate | Counter::kInvert;
-  state.counters["ns/frame"] = Counter(1e-9, kPerUnit);
-  state.counters["ns/px"] = Counter(1e-9 * static_cast<double>(pixels), kPerUnit);
+  state.counters["per_frame"] = Counter(1, kPerUnit);
+  state.counters["per_pixel"] = Counter(static_cast<double>(pixels), kPerUnit);
 }
 
 }  // namespace glim::bench

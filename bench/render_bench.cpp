@@ -5,7 +5,7 @@
 //   moving/1920x1080/<quality>/...   the mixed scene with one small disc moving each frame:
 //     incremental                    seek one frame forward and repaint what changed
 //     full                           the same frame step with the whole frame repainted
-// Counters: nanoseconds per frame and per pixel of the frame.
+// Counters: the time of one frame and of one pixel of the frame (per_frame, per_pixel).
 #include <benchmark/benchmark.h>
 
 #include <string>
