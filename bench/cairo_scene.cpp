@@ -1,6 +1,7 @@
 #include "cairo_scene.h"
 
 #include <unordered_map>
+#include <utility>
 
 namespace glim::bench {
 namespace {
@@ -10,6 +11,7 @@ struct Edge {
   bool curved = false;
 };
 
+// x in the high half, y in the low half: one key per distinct point.
 uint64_t PointKey(const SPoint& p) {
   return uint64_t{static_cast<uint32_t>(p.x)} << 32 | static_cast<uint32_t>(p.y);
 }

@@ -10,9 +10,6 @@ namespace {
 // cos(k * 22.5 degrees) for k = 0..4; the other directions follow by symmetry.
 constexpr double kCos[5] = {1.0, 0.92387953251128674, 0.70710678118654752, 0.38268343236508977,
                             0.0};
-// tan(22.5 degrees): the control point of a 45-degree arc of the unit circle lies at (1, t) when
-// its anchors are (1, 0) and (cos 45, sin 45).
-constexpr double kTan22 = 0.41421356237309505;
 
 DPoint Offset(DPoint centre, double rx, double ry, DPoint unit) {
   return {centre.x + rx * unit.x, centre.y + ry * unit.y};
@@ -21,7 +18,8 @@ DPoint Offset(DPoint centre, double rx, double ry, DPoint unit) {
 // Anchor k (0..8) and the control between anchors k and k + 1 of the eight-arc ellipse.
 DPoint Anchor(int k) { return Direction(2 * k); }
 DPoint Control(int k) {
-  // The control lies on direction 2k + 1 at distance 1 / cos(22.5 degrees).
+  // The control lies on direction 2k + 1 at distance 1 / cos(22.5 degrees), where the tangents at
+  // the two anchors meet (for anchors (1, 0) and (cos 45, sin 45) that is (1, tan 22.5)).
   DPoint d = Direction(2 * k + 1);
   double scale = 1.0 / kCos[1];
   return {d.x * scale, d.y * scale};

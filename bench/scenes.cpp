@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <utility>
 
 #include "author/jpeg_writer.h"
@@ -40,6 +41,8 @@ struct Builder {
   double Px(double designPixels) const { return designPixels * unit; }
 };
 
+// Style matrix entries of the scenes stay far inside 16.16 (the largest, a bitmap scale at
+// 1920 x 1080, is 160).
 Fixed ToFixed(double v) { return static_cast<Fixed>(std::lround(v * kFixedOne)); }
 
 Matrix2D MakeMatrix(double a, double b, double c, double d, DPoint t) {
