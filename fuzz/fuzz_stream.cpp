@@ -29,8 +29,8 @@ void Operate(glim::MovieStream& stream, FuzzedDataProvider& ops) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider ops(data, size);
+  glim::DisplayList display;  // outlives the stream, which clears it when destroyed
   glim::MovieStream stream;
-  glim::DisplayList display;
   stream.AttachDisplay(&display);
 
   size_t fed = 0;

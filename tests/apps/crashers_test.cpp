@@ -36,8 +36,8 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
 // Plays the movie through chunks of `chunk` bytes, seeking on after each, then back and forth;
 // returns the last frame reached, which must not depend on how the bytes arrived.
 int32_t PlayInChunks(const std::vector<uint8_t>& bytes, size_t chunk) {
+  DisplayList display;  // outlives the stream, which clears it when destroyed
   MovieStream stream;
-  DisplayList display;
   stream.AttachDisplay(&display);
   for (size_t at = 0; at < bytes.size(); at += chunk) {
     stream.Append(bytes.data() + at, static_cast<int32_t>(std::min(chunk, bytes.size() - at)));
