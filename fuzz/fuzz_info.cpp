@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   if (!glimplay::OpenMovie(file, &stream, &error)) return 0;
   glimplay::MovieSummary summary = glimplay::SummarizeMovie(&stream, static_cast<int64_t>(size));
-  std::string json = glimplay::SummaryToJson(summary, true).dump();
+  std::string json = glimplay::SummaryToJsonText(summary, true);
   std::string text = glimplay::SummaryToText(file.path, summary, true);
   return json.empty() || text.empty() ? 0 : 0;
 }
