@@ -1,6 +1,7 @@
 // Feeds a fuzzed movie to the stream the way a download would: in chunks of fuzzed sizes, with
 // seeks forwards and backwards, single steps and rewinds between them. The operations are drawn
 // from the end of the input (FuzzedDataProvider), so a plain movie file is a valid input as it is.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -16,7 +17,7 @@ constexpr int kMaxOperations = 64;
 void Operate(glim::MovieStream& stream, FuzzedDataProvider& ops) {
   switch (ops.ConsumeIntegralInRange<int>(0, 4)) {
     case 0: stream.Seek(ops.ConsumeIntegralInRange<int32_t>(0, stream.FrameCount() + 2)); break;
-    case 1: stream.Seek(ops.ConsumeIntegralInRange<int32_t>(0, stream.CurrentFrame())); break;
+    case 1: stream.Seek(ops.ConsumeIntegralInRange<int32_t>(0, std::max(0, stream.CurrentFrame()))); break;
     case 2:
       for (int i = ops.ConsumeIntegralInRange<int>(1, 8); i > 0; --i) stream.Step();
       break;
