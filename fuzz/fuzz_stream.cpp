@@ -17,7 +17,9 @@ constexpr int kMaxOperations = 64;
 void Operate(glim::MovieStream& stream, FuzzedDataProvider& ops) {
   switch (ops.ConsumeIntegralInRange<int>(0, 4)) {
     case 0: stream.Seek(ops.ConsumeIntegralInRange<int32_t>(0, stream.FrameCount() + 2)); break;
-    case 1: stream.Seek(ops.ConsumeIntegralInRange<int32_t>(0, std::max(0, stream.CurrentFrame()))); break;
+    case 1:
+      stream.Seek(ops.ConsumeIntegralInRange<int32_t>(0, std::max(0, stream.CurrentFrame())));
+      break;
     case 2:
       for (int i = ops.ConsumeIntegralInRange<int>(1, 8); i > 0; --i) stream.Step();
       break;
