@@ -10,6 +10,7 @@ PACKAGES=(
   libfontconfig-dev libfreetype-dev fonts-dejavu-core
   nlohmann-json3-dev libcli11-dev
   libcairo2-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

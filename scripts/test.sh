@@ -1,9 +1,37 @@
 #!/usr/bin/env bash
-# From a fresh machine to a passing test suite: set-up, build, every test.
+# From a fresh machine to a passing test suite: set-up, build, every test; then the whole suite
+# again under AddressSanitizer + UndefinedBehaviorSanitizer (build-sanitize/), then every fuzz
+# target built with clang (build-fuzz/) and run for a minute over its regenerated seed corpus.
+# Any failing test, sanitizer report or fuzzer finding fails the script.
+#   GLIMPLAY_FUZZ_SECONDS   seconds per fuzz target (default 60; 0 skips fuzzing)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${GLIMPLAY_BUILD_DIR:-$root/build}"
+fuzz_seconds="${GLIMPLAY_FUZZ_SECONDS:-60}"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
-cd "$build"
-ctest --output-on-failure --timeout 600
+(cd "$build" && ctest --output-on-failure --timeout 600)
+
+echo "test: the suite under AddressSanitizer and UndefinedBehaviorSanitizer" >&2
+GLIMPLAY_BUILD_DIR="$root/build-sanitize" "$root/scripts/build.sh" \
+  -DGLIMPLAY_SANITIZE=ON -DGLIMPLAY_BUILD_BENCH=OFF
+(cd "$root/build-sanitize" &&
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --output-on-failure --timeout 1800)
+
+[ "$fuzz_seconds" -gt 0 ] || exit 0
+echo "test: fuzz targets, ${fuzz_seconds} s each" >&2
+fuzz_build="$root/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DGLIMPLAY_FUZZ=ON \
+  -DGLIMPLAY_BUILD_TESTS=OFF -DGLIMPLAY_BUILD_BENCH=OFF >/dev/null
+cmake --build "$fuzz_build" --parallel "$(nproc)"
+for target in fuzz_stream fuzz_render fuzz_info; do
+  corpus="$root/fuzz/corpus-${target#fuzz_}"
+  mkdir -p "$corpus"
+  "$fuzz_build/fuzz/make-fuzz-seeds" "$corpus"
+  cp "$fuzz_build/examples/demo.glm" "$corpus/"
+  cp "$root"/tests/fixtures/crashers/*.glm "$corpus/" 2>/dev/null || true
+  # The corpus directory is written to; findings land in build-fuzz/ and fail the script.
+  (cd "$fuzz_build" && "./fuzz/$target" -max_total_time="$fuzz_seconds" -timeout=10 \
+    -rss_limit_mb=2048 -dict="$root/fuzz/movie.dict" -print_final_stats=1 "$corpus")
+done

@@ -52,8 +52,9 @@ class FrameRenderer {
  private:
   bool CreateSurface(int32_t formatIndex, int32_t width, int32_t height);
 
-  glim::MovieStream stream_;
+  // The display outlives the stream: the stream clears its display when it is destroyed.
   glim::DisplayList display_;
+  glim::MovieStream stream_;
   glim::RenderSurface surface_;
 };
 

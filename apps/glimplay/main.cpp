@@ -32,7 +32,7 @@ int RunInfo(const InfoOptions& options) {
   glimplay::MovieSummary summary =
       glimplay::SummarizeMovie(&stream, static_cast<int64_t>(file.bytes.size()));
   if (options.json) {
-    std::cout << glimplay::SummaryToJson(summary, options.tags).dump(2) << "\n";
+    std::cout << glimplay::SummaryToJsonText(summary, options.tags) << "\n";
   } else {
     std::cout << glimplay::SummaryToText(file.path, summary, options.tags);
   }

@@ -25,6 +25,12 @@ std::string FormatRate(glim::Fixed rate) {
 
 }  // namespace
 
+constexpr auto kReplaceInvalidUtf8 = nlohmann::ordered_json::error_handler_t::replace;
+
+std::string SummaryToJsonText(const MovieSummary& summary, bool withTagList) {
+  return SummaryToJson(summary, withTagList).dump(2, ' ', false, kReplaceInvalidUtf8);
+}
+
 MovieSummary SummarizeMovie(glim::MovieStream* stream, int64_t fileLength) {
   MovieSummary s;
   s.version = stream->Version();
@@ -130,7 +136,8 @@ std::string SummaryToText(const std::string& path, const MovieSummary& s, bool w
     out << "  tag list (file offset, code, name, length)\n";
     for (const TagEntry& t : s.tags) {
       out << "    " << t.offset << "  " << t.code << " " << glim::TagName(t.code) << "  " << t.length;
-      for (const auto& [key, value] : t.details.items()) out << "  " << key << "=" << value.dump();
+      for (const auto& [key, value] : t.details.items())
+        out << "  " << key << "=" << value.dump(-1, ' ', false, kReplaceInvalidUtf8);
       out << "\n";
     }
   }

@@ -40,6 +40,9 @@ struct MovieSummary {
 MovieSummary SummarizeMovie(glim::MovieStream* stream, int64_t fileLength);
 
 nlohmann::ordered_json SummaryToJson(const MovieSummary& summary, bool withTagList);
+// The JSON document as `glimplay info --json` prints it. Names from the movie are bytes in the
+// system code page, not UTF-8: invalid sequences print as U+FFFD instead of failing the dump.
+std::string SummaryToJsonText(const MovieSummary& summary, bool withTagList);
 std::string SummaryToText(const std::string& path, const MovieSummary& summary, bool withTagList);
 
 }  // namespace glimplay

@@ -95,6 +95,8 @@ class MovieStream {
   MovieStream(const MovieStream&) = delete;
   MovieStream& operator=(const MovieStream&) = delete;
 
+  // The display must outlive the stream (or be detached with nullptr): rewinding, and so the
+  // destructor, clears it.
   void AttachDisplay(MovieDisplay* display) { display_ = display; }
   MovieDisplay* Display() const { return display_; }
 
