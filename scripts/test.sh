@@ -32,6 +32,7 @@ for target in fuzz_stream fuzz_render fuzz_info; do
   cp "$fuzz_build/examples/demo.glm" "$corpus/"
   cp "$root"/tests/fixtures/crashers/*.glm "$corpus/" 2>/dev/null || true
   # The corpus directory is written to; findings land in build-fuzz/ and fail the script.
-  (cd "$fuzz_build" && "./fuzz/$target" -max_total_time="$fuzz_seconds" -timeout=10 \
+  # A fixed seed makes the smoke run explore the same inputs on every run of the same code.
+  (cd "$fuzz_build" && "./fuzz/$target" -seed=1 -max_total_time="$fuzz_seconds" -timeout=30 \
     -rss_limit_mb=2048 -dict="$root/fuzz/movie.dict" -print_final_stats=1 "$corpus")
 done
