@@ -196,7 +196,11 @@ void SetUpCurve(ActiveEdge* a, const RasterEdge& edge, int32_t y) {
   a->X = int64_t{edge.x0} << 16;
   a->Y = int64_t{edge.y0} << 16;
   a->x = edge.x0;
-  if (edge.y0 < y) RasterStepEdge(a, y);
+  // A curve that starts above the clip is stepped to it row by row, exactly as a pass that began
+  // at its first row would have stepped it: so a partial repaint draws the curve where the whole
+  // frame does. (One step from the start would take x back along a chord many rows long.) Curves
+  // are at most 256 rows tall, which bounds the work.
+  for (int32_t row = edge.y0 + 1; row <= y; ++row) RasterStepEdge(a, row);
 }
 
 // ---- The active list ----

@@ -24,10 +24,12 @@ struct RecordedHashes {
   uint64_t high;  // anti-aliased
 };
 
-// Recorded from the renderer as it stood when the benchmarks were written (bench/scenes.h).
+// Recorded from the renderer as it stood when the benchmarks were written (bench/scenes.h); the
+// shapes scene without anti-aliasing re-recorded when curves starting above the clip came to be
+// stepped to it row by row.
 constexpr RecordedHashes kRecorded[] = {
     {SceneKind::Solid, 0xC3EB08261E7A115DULL, 0xE2B9D7390519F4A5ULL},
-    {SceneKind::Shapes, 0x0C8AC3C8158B08BAULL, 0x1515FDDC4BAC7A6AULL},
+    {SceneKind::Shapes, 0x0FE03941C99F17A8ULL, 0x1515FDDC4BAC7A6AULL},
     {SceneKind::Curves, 0xBC1E3FFA58F12FADULL, 0xBF41437D2EAD1043ULL},
     {SceneKind::Gradients, 0x9CA8220646F46DD4ULL, 0x783C4CF4EBB2EBA0ULL},
     {SceneKind::Bitmap, 0x2300A89CBD3BCE49ULL, 0xA64D3D865539143EULL},
@@ -58,17 +60,12 @@ TEST(RenderHash, EveryBenchmarkSceneKeepsItsPixels) {
   }
 }
 
-// The incremental benchmark steps a movie frame by frame: with anti-aliasing, after each step the
-// surface holds the same pixels as the whole frame repainted. (Without it a curve that starts
-// above a partial repaint is set up for the repaint's first row with one chord correction from
-// its start, not row by row, and may land one pixel off on that row; so only the anti-aliased
-// frames are compared.)
-TEST(RenderHash, IncrementalFramesOfTheMovingSceneEqualFullRepaints) {
+void IncrementalEqualsFull(bool antiAliased) {
   const Scene scene = BuildScene(SceneKind::Mixed, kWidth, kHeight);
   const std::vector<uint8_t> movie = WriteMovingMovie(scene, 12);
   SceneRenderer stepped, repainted;
-  ASSERT_TRUE(stepped.Open(movie, kWidth, kHeight, true));
-  ASSERT_TRUE(repainted.Open(movie, kWidth, kHeight, true));
+  ASSERT_TRUE(stepped.Open(movie, kWidth, kHeight, antiAliased));
+  ASSERT_TRUE(repainted.Open(movie, kWidth, kHeight, antiAliased));
   uint64_t previous = SurfaceRgbHash(stepped.Surface());
   for (int32_t frame = 1; frame < 12; ++frame) {
     ASSERT_TRUE(stepped.NextFrame());
@@ -79,6 +76,17 @@ TEST(RenderHash, IncrementalFramesOfTheMovingSceneEqualFullRepaints) {
     previous = hash;
   }
   EXPECT_FALSE(stepped.NextFrame());
+}
+
+// The incremental benchmark steps a movie frame by frame: in both qualities, after each step the
+// surface holds the same pixels as the whole frame repainted. (A curve that starts above a
+// partial repaint is stepped to the repaint's first row row by row, as a whole frame steps it;
+// one step from its start would land it a pixel off there without anti-aliasing.)
+TEST(RenderHash, IncrementalFramesOfTheMovingSceneEqualFullRepaints) {
+  for (bool antiAliased : {false, true}) {
+    SCOPED_TRACE(antiAliased ? "high" : "low");
+    IncrementalEqualsFull(antiAliased);
+  }
 }
 
 }  // namespace
