@@ -71,8 +71,8 @@ struct Playback {
 
 // Appends in chunks and, after every chunk, seeks as far as the data allows, as playback does.
 Playback PlayInChunks(const std::vector<uint8_t>& bytes, size_t chunk) {
+  RecordingDisplay display;  // outlives the stream, which clears it when destroyed
   MovieStream stream;
-  RecordingDisplay display;
   stream.AttachDisplay(&display);
   Playback p;
   for (size_t at = 0; at < bytes.size(); at += chunk) {
@@ -108,8 +108,8 @@ TEST(MovieStream, CutAtAnyByteWaitsForMoreData) {
   std::vector<uint8_t> bytes = SampleMovie();
   Playback whole = PlayInChunks(bytes, bytes.size());
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    RecordingDisplay display;  // outlives the stream, which clears it when destroyed
     MovieStream stream;
-    RecordingDisplay display;
     stream.AttachDisplay(&display);
     AppendRange(&stream, bytes, 0, cut);
     ASSERT_EQ(stream.Seek(1000), kStepNeedData) << "cut at " << cut;
@@ -122,8 +122,8 @@ TEST(MovieStream, CutAtAnyByteWaitsForMoreData) {
 
 TEST(MovieStream, SeekBackwardsReplaysForwardsInterpretsOnlyTheGap) {
   std::vector<uint8_t> bytes = SampleMovie();
+  RecordingDisplay display;  // outlives the stream, which clears it when destroyed
   MovieStream stream;
-  RecordingDisplay display;
   stream.AttachDisplay(&display);
   stream.Append(bytes.data(), static_cast<int32_t>(bytes.size()));
 
@@ -331,8 +331,8 @@ TEST(MovieStream, FreeCharacterDropsItsObjectsFirst) {
   movie.ShowFrame();
   movie.End();
   std::vector<uint8_t> bytes = movie.Finish();
+  RecordingDisplay display;  // outlives the stream, which clears it when destroyed
   MovieStream stream;
-  RecordingDisplay display;
   stream.AttachDisplay(&display);
   stream.Append(bytes.data(), static_cast<int32_t>(bytes.size()));
   EXPECT_EQ(stream.Seek(0), kStepDone);
