@@ -74,15 +74,20 @@ void JpegErrorExit(j_common_ptr info) {
 
 void JpegQuiet(j_common_ptr) {}
 
+// Fatal errors jump back with their message; warnings are dropped.
+void UseQuietErrors(jpeg_decompress_struct* info, JpegErrorManager* errors) {
+  info->err = jpeg_std_error(&errors->base);
+  errors->base.error_exit = JpegErrorExit;
+  errors->base.output_message = JpegQuiet;
+  errors->message[0] = 0;
+}
+
 // Decodes into *out. The library reports fatal errors through a jump back here; only the
 // library's own structures and *out (the caller's) are touched after the jump point.
 bool DecodeJpegInto(const std::vector<uint8_t>& bytes, RgbImage* out, std::string* error) {
   jpeg_decompress_struct info;
   JpegErrorManager errors;
-  info.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = JpegErrorExit;
-  errors.base.output_message = JpegQuiet;
-  errors.message[0] = 0;
+  UseQuietErrors(&info, &errors);
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&info);
     *error = std::string("not a readable JPEG image (") + errors.message + ")";
@@ -119,10 +124,7 @@ bool DecodeJpegInto(const std::vector<uint8_t>& bytes, RgbImage* out, std::strin
 void CheckJpegSize(const std::vector<uint8_t>& bytes) {
   jpeg_decompress_struct info;
   JpegErrorManager errors;
-  info.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = JpegErrorExit;
-  errors.base.output_message = JpegQuiet;
-  errors.message[0] = 0;
+  UseQuietErrors(&info, &errors);
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&info);
     throw ImageError(std::string("not a readable JPEG image (") + errors.message + ")");
