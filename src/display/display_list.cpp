@@ -217,9 +217,11 @@ void DisplayList::SetButtonState(PlacedObject* object, uint32_t state) {
   const MovieStream* movie = object->character->owner;
   if (!movie) return;
   BusyScope busy(this);
+  if (buttonNesting_ == 0) buttonRecordsLeft_ = kMaxButtonRecordsPerOperation;
   ++buttonNesting_;
   ButtonRecordReader records(movie->ReaderAt(object->character->dataOffset));
-  for (ButtonRecord record; records.Next(&record);) {
+  for (ButtonRecord record; buttonRecordsLeft_ > 0 && records.Next(&record);) {
+    --buttonRecordsLeft_;
     uint32_t childKey = PlacementKey(record.characterId, record.depthOffset + object->Depth());
     bool shownNow = (state & record.flags) != 0;
     bool shownBefore = (old & record.flags) != 0;

@@ -68,6 +68,10 @@ class DisplayList : public MovieDisplay {
   // Buttons inside buttons are placed down to this many levels: a button that shows itself, or a
   // ring of buttons, would otherwise place children without end.
   static constexpr int kMaxButtonNesting = 16;
+  // Button records one placement or removal may work through, nested buttons included. Each
+  // child removed is looked up along the whole list, so without a bound a few bytes of buttons
+  // that show themselves several times over would cost (objects placed) x (list length).
+  static constexpr int kMaxButtonRecordsPerOperation = 1024;
 
   static constexpr Rgba kWhite = 0xFFFFFFFF;
   // Without a surface, InvalidateAll marks this many pixels on each side.
@@ -193,6 +197,7 @@ class DisplayList : public MovieDisplay {
   uint32_t trackedState_ = 0;
   uint32_t trackedKey_ = 0;
   int buttonNesting_ = 0;  // SetButtonState calls under way
+  int buttonRecordsLeft_ = 0;  // of kMaxButtonRecordsPerOperation, in the operation under way
   int busy_ = 0;           // button operations under way (BusyScope)
   PlacedObject* pendingRelease_ = nullptr;  // dead objects parked until busy_ is 0
 

@@ -486,18 +486,19 @@ TEST(DisplayListButtons, FreeCharacterOfTheTrackedButtonTakesItAndItsChildrenAwa
 
 struct NestingCase {
   std::vector<ButtonRecord> records;  // of button 30
-  int32_t objectsPlaced;
+  int32_t objectsPlaced;  // -1: bounded by the record budget
 };
 
 TEST(DisplayListButtons, ButtonsInsideThemselvesStopAtTheNestingLimit) {
-  const int32_t capacity = DisplayList::kMaxObjectBlocks * DisplayList::kObjectsPerBlock;
   const NestingCase cases[] = {
       {{{kButtonUp, 30, 1, {}}}, DisplayList::kMaxButtonNesting},
       {{{kButtonUp, 30, 0, {}}}, DisplayList::kMaxButtonNesting},  // every child has its key
       {{{kButtonUp | kButtonOver, 30, 1, {}}, {kButtonUp, 1, 1, {}}},
        2 * DisplayList::kMaxButtonNesting},
-      // Two copies of itself per level would double at every level: the pool stops it.
-      {{{kButtonUp, 30, 1, {}}, {kButtonUp, 30, 1, {}}}, capacity},
+      // Two copies of itself per level would double at every level: the record budget of one
+      // placement stops it, long before the pool would.
+      {{{kButtonUp, 30, 1, {}}, {kButtonUp, 30, 1, {}}}, -1},
+      {{{kButtonUp, 30, 1, {}}, {kButtonUp, 30, 1, {}}, {kButtonUp, 30, 1, {}}}, -1},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     MovieWriter movie;
@@ -510,8 +511,14 @@ TEST(DisplayListButtons, ButtonsInsideThemselvesStopAtTheNestingLimit) {
     movie.End();
     Stage stage(movie.Finish());
     ASSERT_EQ(stage.stream.Seek(0), kStepDone);
-    EXPECT_EQ(stage.display.ObjectCount(), cases[i].objectsPlaced) << "case " << i;
-    if (cases[i].objectsPlaced < capacity) {
+    if (cases[i].objectsPlaced < 0) {
+      // The outer button and at most one child per record worked through.
+      EXPECT_GT(stage.display.ObjectCount(), DisplayList::kMaxButtonNesting) << "case " << i;
+      EXPECT_LE(stage.display.ObjectCount(), 1 + DisplayList::kMaxButtonRecordsPerOperation);
+    } else {
+      EXPECT_EQ(stage.display.ObjectCount(), cases[i].objectsPlaced) << "case " << i;
+    }
+    if (cases[i].objectsPlaced >= 0) {
       // Tracking the outermost button moves the whole nest; removing it takes all of it away.
       PlacedObject* outer = stage.display.FindObject(PlacementKey(30, 100));
       ASSERT_NE(outer, nullptr);
