@@ -26,6 +26,7 @@ struct JpegDecoder {
   jpeg_decompress_struct decompressor;
   jpeg_error_mgr errors;
   jpeg_source_mgr source;
+  jpeg_progress_mgr progress;
   std::jmp_buf escape;
   // The stream's reader, limited to the end of the tag being interpreted; set for the duration
   // of one tag handler, null otherwise.
@@ -64,6 +65,25 @@ void InstallSilentErrors(JpegDecoder* d) {
   errors->first_addon_message = 0;
   errors->last_addon_message = 0;
   d->decompressor.err = errors;
+}
+
+// ---- Scan limit.
+//
+// A progressive image is read scan by scan into its coefficients, and every scan walks all of
+// the image's blocks, even one without data: a few kilobytes of scan headers over a large image
+// would cost seconds. Encoders write about 10 scans (a few dozen at most), so an image with more
+// than kMaxJpegScans is refused, from the library's progress callback, which runs between rows
+// of blocks.
+void StopAfterTooManyScans(j_common_ptr info) {
+  if (info->is_decompressor &&
+      reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxJpegScans)
+    std::longjmp(ContextOf(info)->escape, 1);
+}
+
+void InstallScanLimit(JpegDecoder* d) {
+  d->progress = jpeg_progress_mgr{};
+  d->progress.progress_monitor = StopAfterTooManyScans;
+  d->decompressor.progress = &d->progress;
 }
 
 // ---- Source manager over the tag being interpreted.
@@ -215,6 +235,7 @@ void JpegTablesTag(MovieStream* stream, StreamReader* reader) {
     return;
   }
   InstallSource(d);
+  InstallScanLimit(d);
   slot = d;
   BeginTag(d, reader);
   ReadTables(d);

@@ -10,6 +10,7 @@
 #include "author/jpeg_writer.h"
 #include "author/movie_writer.h"
 #include "movie/bitmap.h"
+#include "movie/jpeg_decoder.h"
 #include "movie/movie_display.h"
 #include "movie/movie_stream.h"
 #include "support/jpeg_fixtures.h"
@@ -296,6 +297,37 @@ TEST(JpegDecoder, OversizedImageRefusedBeforeAnyLargeAllocation) {
     EXPECT_EQ(stream.Characters().Find(1), nullptr);
     ExpectSolid(BitmapOf(stream, 2), 16, 16, Pixel555Of(kRed));
   }
+}
+
+// Every scan of a progressive image walks all of its blocks: the usual 10 scans decode, an image
+// with a scan per coefficient (190) is refused, and the next image still decodes. (These images
+// carry their own tables.)
+TEST(JpegDecoder, ProgressiveImagesWithTooManyScansAreRefused) {
+  JpegEncoder encoder;
+  std::vector<uint8_t> samples = QuadrantPixels(16, {kRed, kGreen, kBlue, kOlive});
+  std::vector<uint8_t> usual = test::ProgressiveJpeg(samples, 32, 32, false);
+  std::vector<uint8_t> perCoefficient = test::ProgressiveJpeg(samples, 32, 32, true);
+  auto scans = [](const std::vector<uint8_t>& image) {
+    std::vector<test::JpegSegment> segments = JpegSegments(image);
+    return std::count_if(segments.begin(), segments.end(),
+                         [](const test::JpegSegment& s) { return s.marker == 0xDA; });
+  };
+  ASSERT_EQ(scans(usual), 10);
+  ASSERT_EQ(scans(perCoefficient), 190);
+  MovieWriter movie;
+  WriteJpegTables(movie, encoder);
+  movie.Tag(Tag::DefineBits, DefineBitsBody(1, usual));
+  movie.Tag(Tag::DefineBits, DefineBitsBody(2, perCoefficient));
+  movie.Tag(Tag::DefineBits, DefineBitsBody(3, usual));
+  MovieStream stream;
+  PlayAll(&stream, Finish(movie));
+  for (uint16_t id : {1, 3}) {
+    const Bitmap* bitmap = BitmapOf(stream, id);
+    ASSERT_NE(bitmap, nullptr) << id;
+    EXPECT_EQ(BitmapRow(*bitmap, 4)[4], Pixel555Of(kRed)) << id;
+    EXPECT_EQ(BitmapRow(*bitmap, 28)[28], Pixel555Of(kOlive)) << id;
+  }
+  EXPECT_EQ(stream.Characters().Find(2), nullptr);
 }
 
 TEST(JpegDecoder, TagsOutOfPlaceAreIgnored) {

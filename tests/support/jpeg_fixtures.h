@@ -18,6 +18,12 @@ std::vector<uint8_t> SolidPixels(int32_t width, int32_t height,
 std::vector<uint8_t> QuadrantPixels(int32_t half,
                                     const std::vector<std::vector<uint8_t>>& samples);
 
+// A complete progressive JPEG of 8-bit RGB `pixels` (width * height * 3 samples): with
+// `oneScanPerCoefficient` false, the library's usual 10 scans; with true, a DC scan and then one
+// scan per AC coefficient and component, 190 scans in all.
+std::vector<uint8_t> ProgressiveJpeg(const std::vector<uint8_t>& pixels, int32_t width,
+                                     int32_t height, bool oneScanPerCoefficient);
+
 // One marker segment of a JPEG stream: the marker byte after 0xFF, the offset of its 0xFF and its
 // size in bytes (marker included; a scan also includes its entropy-coded data).
 struct JpegSegment {
