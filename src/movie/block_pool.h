@@ -32,6 +32,13 @@ class BlockPool {
     if (block == nullptr || block->freeList == nullptr) return AllocateSlow();
     return TakeSlot(block);
   }
+  // An element of the current block, or none when there is no current block or it is full
+  // (Allocate then knows what to do). For callers that keep a slow path out of line.
+  void* AllocateFromCurrent() {
+    Block* block = currentBlock_;
+    if (block == nullptr || block->freeList == nullptr) return nullptr;
+    return TakeSlot(block);
+  }
   // `element` must have come from this pool. A free-list push and the current-block rule.
   void Release(void* element) {
     if (element == nullptr) return;

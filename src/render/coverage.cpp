@@ -17,15 +17,19 @@ constexpr int32_t kNoPixel = -32000;
 // The runs partition the clip: run->next->x0 == run->x1 for every run but the last. Splits
 // only cut a run strictly inside, so the partition holds for the whole life of a list.
 
-// The part of `run` from x on becomes a new run after it, a copy of every field; null when the
-// pool is exhausted (run is then left whole).
-CoverageRun* SplitRun(Rasterizer* r, CoverageRun* run, int32_t x) {
-  CoverageRun* right = r->runPool.AllocateAs<CoverageRun>();
-  if (right == nullptr) return nullptr;
+// The part of `run` from x on becomes `right`, a copy of every field, linked after it.
+void CutRun(CoverageRun* run, CoverageRun* right, int32_t x) {
   *right = *run;
   right->x0 = x;
   run->x1 = x;
   run->next = right;
+}
+
+// The part of `run` from x on becomes a new run after it; null when the pool is exhausted (run
+// is then left whole).
+CoverageRun* SplitRun(Rasterizer* r, CoverageRun* run, int32_t x) {
+  CoverageRun* right = r->runPool.AllocateAs<CoverageRun>();
+  if (right != nullptr) CutRun(run, right, x);
   return right;
 }
 
@@ -40,6 +44,43 @@ void RecordFill(CoverageRun* run, RasterFill* fill, bool nonSolid) {
   run->count = n + 1;
   run->uniform = run->uniform & (run->fills[0] == fill);
   run->nonSolid = run->nonSolid | nonSolid;
+}
+
+// RecordSpan, every case.
+[[gnu::noinline]] void RecordSpanFrom(Rasterizer* r, int32_t a, int32_t b, RasterFill* fill) {
+  CoverageRun* run = r->runCursor;
+  // An empty span records nothing (and must not split a run or move the cursor on).
+  if (a >= b || run == nullptr || run->x0 >= b) return;
+  while (run->x1 <= a) {
+    run = run->next;
+    if (run == nullptr) {
+      r->runCursor = nullptr;
+      return;
+    }
+  }
+  if (run->x0 < a) {
+    run = SplitRun(r, run, a);
+    if (run == nullptr) {
+      r->runCursor = nullptr;
+      return;
+    }
+  }
+  // Now run->x0 == a < b. Each run up to b takes the fill; by the partition the run after one
+  // ending at x1 starts at x1, so x1 == b ends the span without looking at the next run.
+  const bool nonSolid = fill->kind != kFillSolid;
+  for (;;) {
+    const int32_t x1 = run->x1;
+    if (x1 > b) {
+      CoverageRun* right = SplitRun(r, run, b);
+      RecordFill(run, fill, nonSolid);  // without a split the whole run takes the fill
+      r->runCursor = right;
+      return;
+    }
+    RecordFill(run, fill, nonSolid);
+    run = run->next;
+    if (x1 == b || run == nullptr) break;
+  }
+  r->runCursor = run;
 }
 
 // ---- Colours of runs ----
@@ -93,20 +134,6 @@ ColourSum RunColourAt(const CoverageRun& run, int32_t px, int32_t py) {
 
 // ---- Resolving ----
 
-bool IsFull(const CoverageRun& run) { return run.uniform && run.count == kMaxRunFills; }
-
-// Full runs of the same fill that follow `run` join it, so an interior is painted in one call.
-void AbsorbFollowing(Rasterizer* r, CoverageRun* run) {
-  CoverageRun* next = run->next;
-  while (next != nullptr && IsFull(*next) && next->fills[0] == run->fills[0]) {
-    run->x1 = next->x1;
-    CoverageRun* after = next->next;
-    r->runPool.Release(next);
-    next = after;
-  }
-  run->next = next;
-}
-
 // How pixels are blended: BlendPixel through the format tables, or the 32-bit path chosen once
 // per row (same pixels; see BlendPixel32).
 struct BlendAnyFormat {
@@ -131,46 +158,96 @@ class RowResolver {
  public:
   RowResolver(Rasterizer* r, int32_t py, Blend blend) : r_(r), py_(py), blend_(blend) {}
 
-  // A run with count > 0 (a full run has absorbed its followers). Raster units x0 <= x < x1
-  // are pixels px0 (from column f0) to px1 (to column f1); x0 >= 0, as the run lies inside the
-  // raster clip, so the shifts are the divisions.
-  void Resolve(const CoverageRun& run) {
+  // Resolves and releases every run of the list starting at `run`.
+  void ResolveList(CoverageRun* run) {
+    BlockPool& pool = r_->runPool;
+    while (run != nullptr) {
+      const int32_t n = run->count;
+      if (n == kMaxRunFills && run->uniform) {
+        AbsorbFollowing(run);
+        ResolveFull(*run);
+      } else if (n > 0) {
+        ResolvePartial(*run);
+      }
+      CoverageRun* next = run->next;
+      pool.Release(run);
+      run = next;
+    }
+    Flush();
+  }
+
+ private:
+  // Full runs of the same fill that follow the full `run` join it, so an interior is painted
+  // in one call.
+  void AbsorbFollowing(CoverageRun* run) {
+    const RasterFill* fill = run->fills[0];
+    CoverageRun* next = run->next;
+    while (next != nullptr && next->count == kMaxRunFills && next->uniform &&
+           next->fills[0] == fill) {
+      run->x1 = next->x1;
+      CoverageRun* after = next->next;
+      r_->runPool.Release(next);
+      next = after;
+    }
+    run->next = next;
+  }
+
+  // One fill in every sub-row: whole pixels are painted by its painter exactly as without
+  // anti-aliasing; the partial pixels at the ends take 4 samples per quarter column.
+  void ResolveFull(const CoverageRun& run) {
+    RasterFill* fill = run.fills[0];
+    auto paint = [this, fill](int32_t px0, int32_t px1) {
+      if (fill->painter != nullptr) fill->painter(r_, px0, px1, fill);
+    };
+    if (!run.nonSolid) {
+      const ColourSum c{fill->red * kMaxRunFills, fill->green * kMaxRunFills,
+                        fill->blue * kMaxRunFills};
+      Cover(run, [c](int32_t) { return c; }, paint);
+    } else {
+      Cover(run, [this, &run](int32_t px) { return SampledRunColour(run, px, py_); }, paint);
+    }
+  }
+
+  // Fills in fewer than four sub-rows or different fills: every pixel is averaged from its
+  // samples, count per quarter column, and blended.
+  void ResolvePartial(const CoverageRun& run) {
+    const int32_t wholeCover = kSubRowsPerRow * run.count;
+    if (!run.nonSolid) {
+      const ColourSum c = SolidRunColour(run);
+      const ColourSum whole = Scaled(c, kColumns);
+      Cover(run, [c](int32_t) { return c; },
+            [this, &whole, wholeCover](int32_t px0, int32_t px1) {
+              for (int32_t x = px0; x < px1; ++x) blend_(x, whole, wholeCover);
+            });
+    } else {
+      auto colourAt = [this, &run](int32_t px) { return SampledRunColour(run, px, py_); };
+      Cover(run, colourAt, [this, &colourAt, wholeCover](int32_t px0, int32_t px1) {
+        for (int32_t x = px0; x < px1; ++x) blend_(x, Scaled(colourAt(x), kColumns), wholeCover);
+      });
+    }
+  }
+
+  // Raster units x0 <= x < x1 of the run are pixels px0 (from column f0) to px1 (to column
+  // f1); x0 >= 0, as the run lies inside the raster clip, so the shifts are the divisions.
+  // The partial pixels at the ends go to the accumulator with colourAt(pixel), a sum of count
+  // samples per quarter column; whole(px0, px1) writes the whole pixels between, if any.
+  template <typename ColourAt, typename Whole>
+  void Cover(const CoverageRun& run, ColourAt colourAt, Whole whole) {
     const int32_t n = run.count;
     int32_t px0 = run.x0 >> kColumnShift, f0 = run.x0 & (kColumns - 1);
     const int32_t px1 = run.x1 >> kColumnShift, f1 = run.x1 & (kColumns - 1);
     if (px1 == px0) {
-      Add(px0, RunColourAt(run, px0, py_), n, f1 - f0);
+      Add(px0, colourAt(px0), n, f1 - f0);
       return;
     }
-    // The colour at px0 serves every pixel of a solid run; a sampled run is sampled per pixel.
-    ColourSum c;
-    const bool solid = !run.nonSolid;
-    if (solid) c = SolidRunColour(run);
     if (f0 > 0) {
-      Add(px0, solid ? c : SampledRunColour(run, px0, py_), n, kColumns - f0);
+      Add(px0, colourAt(px0), n, kColumns - f0);
       ++px0;
     }
-    if (IsFull(run)) {
-      // One fill over whole pixels in every sub-row: painted exactly as without anti-aliasing.
-      RasterFill* fill = run.fills[0];
-      if (px0 < px1 && fill->painter != nullptr) fill->painter(r_, px0, px1, fill);
-    } else {
-      const int32_t wholeCover = kSubRowsPerRow * n;
-      if (solid) {
-        const ColourSum whole = Scaled(c, kColumns);
-        for (int32_t x = px0; x < px1; ++x) blend_(x, whole, wholeCover);
-      } else {
-        for (int32_t x = px0; x < px1; ++x) {
-          blend_(x, Scaled(SampledRunColour(run, x, py_), kColumns), wholeCover);
-        }
-      }
-    }
-    if (f1 > 0) Add(px1, solid ? c : SampledRunColour(run, px1, py_), n, f1);
+    if (px0 < px1) whole(px0, px1);
+    if (f1 > 0) Add(px1, colourAt(px1), n, f1);
   }
 
-  void Finish() { Flush(); }
-
- private:
   void Flush() {
     if (cover_ > 0) blend_(pixel_, sum_, cover_);
   }
@@ -195,22 +272,6 @@ class RowResolver {
   int32_t pixel_ = kNoPixel;
 };
 
-// Resolves and releases every run of the list starting at `run`.
-template <typename Blend>
-void ResolveRuns(Rasterizer* r, CoverageRun* run, int32_t py, Blend blend) {
-  RowResolver<Blend> resolver(r, py, blend);
-  while (run != nullptr) {
-    if (run->count > 0) {
-      if (IsFull(*run)) AbsorbFollowing(r, run);
-      resolver.Resolve(*run);
-    }
-    CoverageRun* next = run->next;
-    r->runPool.Release(run);
-    run = next;
-  }
-  resolver.Finish();
-}
-
 }  // namespace
 
 bool StartCoverageRow(Rasterizer* r) {
@@ -227,40 +288,40 @@ bool StartCoverageRow(Rasterizer* r) {
   return true;
 }
 
+// Spans of a sub-row arrive left to right and, where fills cover the whole row, touch: a span
+// then starts where the cursor run starts, and ends where a run ends (the span boundaries of an
+// earlier sub-row were the same) or inside one (which is split). RecordSpan takes that case
+// without calls, so it needs no saved registers; a span that starts elsewhere, an empty one and
+// a split that needs more than the pool's current block go to RecordSpanFrom, which does
+// exactly what this does, from the cursor on.
 void RecordSpan(Rasterizer* r, int32_t a, int32_t b, RasterFill* fill) {
   CoverageRun* run = r->runCursor;
-  // An empty span records nothing (and must not split a run or move the cursor on).
-  if (a >= b || run == nullptr || run->x0 >= b) return;
-  while (run->x1 <= a) {
-    run = run->next;
-    if (run == nullptr) {
-      r->runCursor = nullptr;
-      return;
-    }
-  }
-  if (run->x0 < a) {
-    run = SplitRun(r, run, a);
-    if (run == nullptr) {
-      r->runCursor = nullptr;
-      return;
-    }
-  }
-  // Now run->x0 == a < b. Each run up to b takes the fill; the partition means the run after
-  // one ending at x1 starts at x1, so x1 == b ends the span without looking at the next run.
+  if (run == nullptr || run->x0 != a || a >= b) return RecordSpanFrom(r, a, b, fill);
   const bool nonSolid = fill->kind != kFillSolid;
-  for (;;) {
-    const int32_t x1 = run->x1;
-    if (x1 > b) {
-      CoverageRun* right = SplitRun(r, run, b);
-      RecordFill(run, fill, nonSolid);  // without a split the whole run takes the fill
-      r->runCursor = right;
-      return;
-    }
+  int32_t x1 = run->x1;
+  while (x1 < b) {  // runs inside the span; the next one starts at x1 (the partition)
     RecordFill(run, fill, nonSolid);
     run = run->next;
-    if (x1 == b || run == nullptr) break;
+    if (run == nullptr) {
+      r->runCursor = nullptr;
+      return;
+    }
+    x1 = run->x1;
   }
-  r->runCursor = run;
+  if (x1 == b) {
+    RecordFill(run, fill, nonSolid);
+    r->runCursor = run->next;
+    return;
+  }
+  auto* right = static_cast<CoverageRun*>(r->runPool.AllocateFromCurrent());
+  if (right == nullptr) {
+    // The run ending past b starts this span's rest: the general path from there.
+    r->runCursor = run;
+    return RecordSpanFrom(r, run->x0, b, fill);
+  }
+  CutRun(run, right, b);
+  RecordFill(run, fill, nonSolid);
+  r->runCursor = right;
 }
 
 void ResolveRow(Rasterizer* r, int32_t py) {
@@ -269,9 +330,9 @@ void ResolveRow(Rasterizer* r, int32_t py) {
   r->runs = nullptr;  // the next sub-row starts a new list
   r->runCursor = nullptr;
   if (Blends32(r->out)) {
-    ResolveRuns(r, run, py, BlendRgb32{Blend32RowOf(r->out)});
+    RowResolver<BlendRgb32>(r, py, BlendRgb32{Blend32RowOf(r->out)}).ResolveList(run);
   } else {
-    ResolveRuns(r, run, py, BlendAnyFormat{&r->out});
+    RowResolver<BlendAnyFormat>(r, py, BlendAnyFormat{&r->out}).ResolveList(run);
   }
 }
 

@@ -150,10 +150,13 @@ inline void BlendPixel32(const Blend32Row& out, int32_t x, const ColourSum& sum,
     g = (sum.green + missing * 255) >> 4;
     b = (sum.blue + missing * 255) >> 4;
   }
-  // BlendPixel's clamp, for sums that are not made of 0..255 samples.
-  r = r < 0 ? 0 : (r > 255 ? 255 : r);
-  g = g < 0 ? 0 : (g > 255 ? 255 : g);
-  b = b < 0 ? 0 : (b > 255 ? 255 : b);
+  // BlendPixel's clamp, for sums that are not made of 0..255 samples (never for real fills,
+  // hence one test for all three channels: any of them outside 0..255 sets a bit above 255).
+  if (static_cast<uint32_t>(r | g | b) > 255) {
+    r = r < 0 ? 0 : (r > 255 ? 255 : r);
+    g = g < 0 ? 0 : (g > 255 ? 255 : g);
+    b = b < 0 ? 0 : (b > 255 ? 255 : b);
+  }
   p[0] = static_cast<uint8_t>(b);
   p[1] = static_cast<uint8_t>(g);
   p[2] = static_cast<uint8_t>(r);
