@@ -25,9 +25,32 @@ class BlockPool {
 
   void Init(size_t elementSize, int elementsPerBlock);
   // None (nullptr) when the system refuses a new block or the block limit is reached.
-  void* Allocate();
-  // `element` must have come from this pool.
-  void Release(void* element);
+  // The common case, a current block with a free slot, is a free-list pop here in the header;
+  // everything else (finding the oldest block with room, making a block) is AllocateSlow.
+  void* Allocate() {
+    Block* block = currentBlock_;
+    if (block == nullptr || block->freeList == nullptr) return AllocateSlow();
+    return TakeSlot(block);
+  }
+  // An element of the current block, or none when there is no current block or it is full
+  // (Allocate then knows what to do). For callers that keep a slow path out of line.
+  void* AllocateFromCurrent() {
+    Block* block = currentBlock_;
+    if (block == nullptr || block->freeList == nullptr) return nullptr;
+    return TakeSlot(block);
+  }
+  // `element` must have come from this pool. A free-list push and the current-block rule.
+  void Release(void* element) {
+    if (element == nullptr) return;
+    Slot* slot = SlotOf(element);
+    Block* block = slot->block;
+    NextFree(slot) = block->freeList;
+    block->freeList = slot;
+    --block->useCount;
+    if (currentBlock_ == nullptr || block->blockNumber < currentBlock_->blockNumber) {
+      currentBlock_ = block;
+    }
+  }
   void Destroy();
 
   // Caps the number of blocks this pool may own (0 = no cap): a pool at its cap answers like a
@@ -42,8 +65,42 @@ class BlockPool {
 
  private:
   struct Block;
-  struct Slot;
+  struct Slot {
+    Block* block;
+    // The element follows at kElementOffset; a free element's first word is the next free Slot.
+  };
+  struct Block {
+    BlockPool* pool;
+    Block* next;
+    Block* previous;
+    Slot* freeList;
+    void* memoryHandle;
+    uint16_t useCount;
+    uint16_t blockNumber;
+  };
 
+  // Elements start at a max_align_t boundary inside their slot so that any record type fits.
+  static constexpr size_t kAlign = alignof(std::max_align_t);
+  static constexpr size_t kElementOffset = (sizeof(void*) + kAlign - 1) / kAlign * kAlign;
+
+  static void* ElementOf(Slot* slot) {
+    return reinterpret_cast<uint8_t*>(slot) + kElementOffset;
+  }
+  static Slot* SlotOf(void* element) {
+    return reinterpret_cast<Slot*>(static_cast<uint8_t*>(element) - kElementOffset);
+  }
+  // The free-list link lives in the first word of a free element.
+  static Slot*& NextFree(Slot* slot) { return *static_cast<Slot**>(ElementOf(slot)); }
+
+  // Pops the first free slot of `block` (which has one) and hands out its element.
+  static void* TakeSlot(Block* block) {
+    Slot* slot = block->freeList;
+    block->freeList = NextFree(slot);
+    ++block->useCount;
+    return ElementOf(slot);
+  }
+
+  void* AllocateSlow();
   Block* MakeBlock();
   Slot* SlotAt(Block* block, int index) const;
 

@@ -340,6 +340,10 @@ void WriteSpanRgb(PixelOutput* out, int32_t x0, int32_t x1, const RgbColour* col
 }
 
 void BlendPixel(PixelOutput* out, int32_t x, const ColourSum& sum, int32_t cover) {
+  if (Blends32(*out)) {
+    BlendPixel32(Blend32RowOf(*out), x, sum, cover);
+    return;
+  }
   if (!CanWrite(*out) || x < 0 || x >= out->width || cover < 1 || cover > kFullCover) return;
   int32_t r, g, b;
   int32_t missing = kFullCover - cover;

@@ -26,6 +26,7 @@
 // the error split (a halving and a quartering that truncate towards zero).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "render/colour_tables.h"
@@ -104,6 +105,63 @@ void WriteSpanRgb(PixelOutput* out, int32_t x0, int32_t x1, const RgbColour* col
 // (1 <= cover <= 16). The missing samples are the pixel already there when backdrop is set,
 // white otherwise. No dithering.
 void BlendPixel(PixelOutput* out, int32_t x, const ColourSum& sum, int32_t cover);
+
+// ---- BlendPixel on 32-bit rows ----
+//
+// Loops that blend many pixels of one row (the anti-aliasing resolve) choose once per row:
+// when Blends32(out) holds, BlendPixel32 with Blend32RowOf(out) writes exactly what BlendPixel
+// would, without the per-pixel checks of row and format and the call through the format tables.
+
+constexpr int32_t kFormatRgb32 = 7;  // 0x00RRGGBB words
+
+// What BlendPixel32 needs of the current row, held by value so that a loop keeps it in
+// registers (stores of pixel bytes could otherwise alias the PixelOutput fields).
+struct Blend32Row {
+  uint8_t* row;
+  int32_t width;
+  bool backdrop;
+};
+
+// The current row exists and holds 32-bit pixels.
+inline bool Blends32(const PixelOutput& out) {
+  return out.row != nullptr && out.formatIndex == kFormatRgb32;
+}
+inline Blend32Row Blend32RowOf(const PixelOutput& out) {
+  return {out.row, out.width, out.backdrop};
+}
+
+// BlendPixel for a row where Blends32 holds.
+inline void BlendPixel32(const Blend32Row& out, int32_t x, const ColourSum& sum, int32_t cover) {
+  // BlendPixel's guards: x inside the row, 1 <= cover <= 16 (as unsigned compares).
+  if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(out.width) ||
+      static_cast<uint32_t>(cover - 1) >= static_cast<uint32_t>(kFullCover)) {
+    return;
+  }
+  uint8_t* p = out.row + 4 * static_cast<size_t>(x);
+  int32_t missing = kFullCover - cover;
+  int32_t r, g, b;
+  if (out.backdrop && missing > 0) {
+    // The pixel there, bytes blue, green, red.
+    r = (p[2] * missing + sum.red) >> 4;
+    g = (p[1] * missing + sum.green) >> 4;
+    b = (p[0] * missing + sum.blue) >> 4;
+  } else {
+    r = (sum.red + missing * 255) >> 4;
+    g = (sum.green + missing * 255) >> 4;
+    b = (sum.blue + missing * 255) >> 4;
+  }
+  // BlendPixel's clamp, for sums that are not made of 0..255 samples (never for real fills,
+  // hence one test for all three channels: any of them outside 0..255 sets a bit above 255).
+  if (static_cast<uint32_t>(r | g | b) > 255) {
+    r = r < 0 ? 0 : (r > 255 ? 255 : r);
+    g = g < 0 ? 0 : (g > 255 ? 255 : g);
+    b = b < 0 ? 0 : (b > 255 ? 255 : b);
+  }
+  p[0] = static_cast<uint8_t>(b);
+  p[1] = static_cast<uint8_t>(g);
+  p[2] = static_cast<uint8_t>(r);
+  p[3] = 0;
+}
 
 // ---- Reading back ----
 

@@ -78,5 +78,27 @@ TEST(BlockPool, BlockLimitActsLikeRefusedMemory) {
   EXPECT_EQ(pool.Allocate(), second);
 }
 
+// AllocateFromCurrent only pops the current block: it answers none where Allocate would look
+// for an older block or make a new one, and otherwise gives what Allocate would have.
+TEST(BlockPool, AllocateFromCurrentLeavesBlockChangesToAllocate) {
+  BlockPool pool;
+  pool.Init(sizeof(Record), 2);
+  EXPECT_EQ(pool.AllocateFromCurrent(), nullptr);  // no block yet
+  void* a0 = pool.Allocate();
+  void* a1 = pool.AllocateFromCurrent();
+  ASSERT_NE(a1, nullptr);
+  EXPECT_EQ(pool.AllocateFromCurrent(), nullptr);  // block 0 full: Allocate makes block 1
+  EXPECT_EQ(pool.BlockCount(), 1);
+  void* b0 = pool.Allocate();
+  EXPECT_EQ(pool.BlockCount(), 2);
+  pool.Release(a0);  // block 0 current again
+  EXPECT_EQ(pool.AllocateFromCurrent(), a0);
+  EXPECT_EQ(pool.AllocateFromCurrent(), nullptr);  // block 0 full; block 1 has room
+  void* b1 = pool.Allocate();
+  EXPECT_NE(b1, nullptr);
+  EXPECT_NE(b1, b0);
+  EXPECT_EQ(pool.BlockCount(), 2);
+}
+
 }  // namespace
 }  // namespace glim

@@ -291,5 +291,133 @@ TEST(Coverage, NoRunForTheListSkipsTheSubRows) {
   EXPECT_EQ(f->insideCount, 0);
 }
 
+// ---- Recording against a plain model ----
+
+// The run list kept as a vector and recorded step by step (skip, split at a, record up to b,
+// split at b), with a count of runs the pool can still give. RecordSpan takes touching spans
+// without calls and falls back to the general path when a split needs more than the pool's
+// current block; both must give this list, cursor and pool behaviour.
+struct ModelRun {
+  int32_t x0, x1;
+  std::vector<RasterFill*> fills;
+  bool nonSolid = false, uniform = true;
+  friend bool operator==(const ModelRun&, const ModelRun&) = default;
+};
+
+struct RunModel {
+  std::vector<ModelRun> runs;
+  int cursor = -1;  // index into runs, -1 for none
+  int available = 0;
+
+  bool Start(int32_t x0, int32_t x1) {
+    if (runs.empty()) {
+      if (available == 0) return false;
+      --available;
+      runs.push_back({x0, x1, {}});
+    }
+    cursor = 0;
+    return true;
+  }
+  bool Split(int i, int32_t x) {
+    if (available == 0) return false;
+    --available;
+    ModelRun right = runs[i];
+    right.x0 = x;
+    runs[i].x1 = x;
+    runs.insert(runs.begin() + i + 1, right);
+    return true;
+  }
+  void Put(int i, RasterFill* f) {
+    ModelRun& run = runs[i];
+    if (run.fills.size() >= 4) return;
+    run.fills.push_back(f);
+    run.uniform = run.uniform && run.fills[0] == f;
+    run.nonSolid = run.nonSolid || f->kind != kFillSolid;
+  }
+  void Record(int32_t a, int32_t b, RasterFill* f) {
+    int i = cursor;
+    if (a >= b || i < 0 || runs[i].x0 >= b) return;
+    while (runs[i].x1 <= a) {
+      if (++i == static_cast<int>(runs.size())) {
+        cursor = -1;
+        return;
+      }
+    }
+    if (runs[i].x0 < a) {
+      if (!Split(i, a)) {
+        cursor = -1;
+        return;
+      }
+      ++i;
+    }
+    for (; i < static_cast<int>(runs.size()) && runs[i].x0 < b; ++i) {
+      if (runs[i].x1 > b) {
+        bool split = Split(i, b);
+        Put(i, f);
+        cursor = split ? i + 1 : -1;
+        return;
+      }
+      Put(i, f);
+    }
+    cursor = i < static_cast<int>(runs.size()) ? i : -1;
+  }
+};
+
+std::vector<ModelRun> ListOf(const Rasterizer& r) {
+  std::vector<ModelRun> list;
+  for (const CoverageRun* run = r.runs; run != nullptr; run = run->next) {
+    list.push_back({run->x0, run->x1, {run->fills, run->fills + run->count}, run->nonSolid,
+                    run->uniform});
+  }
+  return list;
+}
+
+int CursorIndex(const Rasterizer& r) {
+  int i = 0;
+  for (const CoverageRun* run = r.runs; run != nullptr; run = run->next, ++i) {
+    if (run == r.runCursor) return i;
+  }
+  return -1;
+}
+
+TEST(Coverage, RecordingMatchesTheModelWithAndWithoutRunsToSpare) {
+  RasterHarness h(16, 1);
+  EdgeStore store;
+  RasterFill* fills[3] = {store.Label('f', 1), store.Label('g', 2), store.Blank()};
+  fills[2]->kind = kFillGradient;
+  const SRect clip{2, 14, 0, 1};  // raster 8..56
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 16) % n);
+  };
+  for (int held : {0, 100, 118, 122, 125, 126, 127}) {
+    for (int trial = 0; trial < 40; ++trial) {
+      SCOPED_TRACE(testing::Message() << "held " << held << " trial " << trial);
+      h.Begin(&clip, true);
+      HeldRuns runs(&h.r, held);
+      RunModel model;
+      model.available = 128 - held;
+      for (int subRow = 0; subRow < 4; ++subRow) {
+        ASSERT_EQ(StartCoverageRow(&h.r), model.Start(8, 56));
+        // Spans left to right from just left of the clip to just past it: most touch (as
+        // where a background fill covers the row), some leave gaps, a few are empty.
+        int32_t x = 4 + next(6);
+        while (x < 60) {
+          int32_t a = next(4) == 0 ? x + next(5) : x;
+          int32_t b = a + (next(8) == 0 ? 0 : 1 + next(12));
+          RasterFill* f = fills[next(3)];
+          RecordSpan(&h.r, a, b, f);
+          model.Record(a, b, f);
+          ASSERT_EQ(ListOf(h.r), model.runs);
+          ASSERT_EQ(CursorIndex(h.r), model.cursor);
+          x = b;
+        }
+      }
+      RasterRun(&h.r);  // returns the runs
+    }
+  }
+}
+
 }  // namespace
 }  // namespace glim

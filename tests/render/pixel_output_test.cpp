@@ -163,6 +163,44 @@ TEST(BlendPixel, CoverAndBackdrop) {
   }
 }
 
+// 32-bit rows take their own path (BlendPixel32, also used directly by the anti-aliasing
+// resolve); 24-bit rows go through the format tables. Both must give the same colours for every
+// cover, with and without backdrop, for sums beyond a consistent range (the clamp) and for
+// positions and covers that are not written at all.
+TEST(BlendPixel, ThirtyTwoBitPathMatchesTheTablePath) {
+  const RgbColour backdrop{200, 100, 7, 0};
+  const ColourSum sums[] = {{0, 0, 0}, {255, 128, 3}, {4080, 4080, 4080}, {5000, -40, 300}};
+  for (bool withBackdrop : {false, true}) {
+    for (int32_t cover = 0; cover <= 17; ++cover) {
+      for (const ColourSum& sum : sums) {
+        for (int32_t x : {-1, 0, 3, 4}) {
+          SCOPED_TRACE(testing::Message() << withBackdrop << " cover " << cover << " x " << x);
+          Fixture f24(6, 4, 1, {}, kReduceNone), f32(7, 4, 1, {}, kReduceNone);
+          for (Fixture* f : {&f24, &f32}) {
+            f->out.backdrop = withBackdrop;
+            PixelOutputBeginRow(&f->out, 0);
+            std::vector<RgbColour> row = Repeat(backdrop, 4);
+            WriteSpanRgb(&f->out, 0, 4, row.data());
+            BlendPixel(&f->out, x, sum, cover);
+          }
+          ASSERT_TRUE(Blends32(f32.out));
+          Fixture direct(7, 4, 1, {}, kReduceNone);
+          direct.out.backdrop = withBackdrop;
+          PixelOutputBeginRow(&direct.out, 0);
+          std::vector<RgbColour> row = Repeat(backdrop, 4);
+          WriteSpanRgb(&direct.out, 0, 4, row.data());
+          BlendPixel32(Blend32RowOf(direct.out), x, sum, cover);
+          for (int32_t px = 0; px < 4; ++px) {
+            EXPECT_EQ(ReadSurfacePixel(f32.surface, px, 0), ReadSurfacePixel(f24.surface, px, 0));
+            EXPECT_EQ(ReadSurfacePixel(direct.surface, px, 0),
+                      ReadSurfacePixel(f24.surface, px, 0));
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(BlendPixel, PaletteFormatsStoreNearestIndex) {
   // 8 bits, colour cube: (63, 0, 191) lies in cell (3, 0, 11) = (48, 0, 176), nearest (51, 0, 153).
   ColourList cube;
