@@ -91,6 +91,8 @@ bool GrowArray(void** items, int32_t* capacity, int32_t needed, size_t size) {
   return true;
 }
 
+bool Recording(const RowReplay* replay) { return replay->recording; }
+
 void KeepSpan(RowReplay* replay, RasterFill* fill, int32_t a, int32_t b) {
   if (replay->overflow) return;
   void* spans = replay->spans;
@@ -117,7 +119,7 @@ void FreeRowReplay(Rasterizer* r) {
 // nothing is painted. The entered fills are listed through activeLink (newest first); a fill
 // leaves the list when a recomputation finds its inside count at 0.
 
-void PaintSpan(Rasterizer* r, RasterFill* fill, int32_t a, int32_t b) {
+[[gnu::always_inline]] inline void PaintSpan(Rasterizer* r, RasterFill* fill, int32_t a, int32_t b) {
   if (r->antiAlias) {
     RecordSpan(r, a, b, fill);
     return;
@@ -128,14 +130,17 @@ void PaintSpan(Rasterizer* r, RasterFill* fill, int32_t a, int32_t b) {
   if (x0 < x1 && fill->painter != nullptr) fill->painter(r, x0, x1, fill);
 }
 
-void KeepSpan(RowReplay* replay, RasterFill* fill, int32_t a, int32_t b);
+[[gnu::noinline]] void KeepSpan(RowReplay* replay, RasterFill* fill, int32_t a, int32_t b);
+bool Recording(const RowReplay* replay);
 
-void EmitSpan(Rasterizer* r, RasterFill* fill, int32_t a, int32_t b) {
-  if (r->rowReplay != nullptr && r->rowReplay->recording) KeepSpan(r->rowReplay, fill, a, b);
+[[gnu::always_inline]] inline void EmitSpan(Rasterizer* r, RasterFill* fill, int32_t a, int32_t b) {
+  if (__builtin_expect(r->rowReplay != nullptr && Recording(r->rowReplay), 0)) {
+    KeepSpan(r->rowReplay, fill, a, b);
+  }
   PaintSpan(r, fill, a, b);
 }
 
-void EnterFill(Rasterizer* r, RasterFill* fill, int32_t x) {
+[[gnu::always_inline]] inline void EnterFill(Rasterizer* r, RasterFill* fill, int32_t x) {
   if (r->topFill == nullptr) {
     r->topFill = fill;
     r->runStart = x;
@@ -153,7 +158,7 @@ void EnterFill(Rasterizer* r, RasterFill* fill, int32_t x) {
 
 // Drops the fills that are outside from the list and makes the highest inside fill the top; on
 // equal keys the one met first, the most recently entered, wins.
-void RecomputeTop(Rasterizer* r, int32_t x) {
+[[gnu::noinline]] void RecomputeTop(Rasterizer* r, int32_t x) {
   RasterFill* best = nullptr;
   RasterFill** link = &r->activeFills;
   while (*link != nullptr) {
@@ -175,7 +180,7 @@ void RecomputeTop(Rasterizer* r, int32_t x) {
 }
 
 // Even-odd on one fill.
-void ToggleFill(Rasterizer* r, RasterFill* fill, int32_t x) {
+[[gnu::always_inline]] inline void ToggleFill(Rasterizer* r, RasterFill* fill, int32_t x) {
   if (fill == nullptr) return;
   if (fill->insideCount != 0) {
     fill->insideCount = 0;
@@ -192,16 +197,16 @@ void ToggleFill(Rasterizer* r, RasterFill* fill, int32_t x) {
 // cost more than the crossing itself).
 
 // Rule 0: even-odd on fill0 and on fill1.
-void CrossToggleBoth(Rasterizer* r, ActiveEdge* edge) {
+[[gnu::always_inline]] inline void CrossToggleBoth(Rasterizer* r, ActiveEdge* edge) {
   ToggleFill(r, edge->fill0, edge->x);
   ToggleFill(r, edge->fill1, edge->x);
 }
 
 // Rule 1: even-odd on fill0 only.
-void CrossToggleFirst(Rasterizer* r, ActiveEdge* edge) { ToggleFill(r, edge->fill0, edge->x); }
+[[gnu::always_inline]] inline void CrossToggleFirst(Rasterizer* r, ActiveEdge* edge) { ToggleFill(r, edge->fill0, edge->x); }
 
 // Rule 2, non-zero winding: the count moves by the edge's direction; inside while it is not 0.
-void CrossWinding(Rasterizer* r, ActiveEdge* edge) {
+[[gnu::always_inline]] inline void CrossWinding(Rasterizer* r, ActiveEdge* edge) {
   RasterFill* fill = edge->fill0;
   if (fill == nullptr) return;
   int32_t old = fill->insideCount;
@@ -214,7 +219,7 @@ void CrossWinding(Rasterizer* r, ActiveEdge* edge) {
 }
 
 // Records that name no rule leave their fills alone.
-inline void Cross(Rasterizer* r, ActiveEdge* edge) {
+[[gnu::always_inline]] inline void Cross(Rasterizer* r, ActiveEdge* edge) {
   switch (edge->rule) {
     case kRuleToggleBoth: CrossToggleBoth(r, edge); break;
     case kRuleToggleFirst: CrossToggleFirst(r, edge); break;
@@ -362,10 +367,21 @@ void Unlink(Rasterizer* r, ActiveEdge* edge) {
   if (edge->next != nullptr) edge->next->previous = edge->previous;
 }
 
+void InsertBefore(Rasterizer* r, ActiveEdge* place, ActiveEdge* edge) {
+  edge->next = place;
+  edge->previous = place->previous;
+  if (place->previous != nullptr) {
+    place->previous->next = edge;
+  } else {
+    r->activeEdges = edge;
+  }
+  place->previous = edge;
+}
+
 // Inserts `edge` near `near` (the list head when null): walks forwards while the neighbour's x
 // is smaller, stopping at the first edge whose x is not smaller (or the last edge), or backwards
 // while it is larger, stopping at the first edge whose x is not larger (or the head), and
-// inserts after the edge reached. That may leave it one place too far on; the sort repairs it.
+// inserts after the edge reached, or before it when its x is larger (as the sort would).
 void InsertNear(Rasterizer* r, ActiveEdge* edge, ActiveEdge* near) {
   if (r->activeEdges == nullptr) {
     edge->previous = nullptr;
@@ -384,15 +400,24 @@ void InsertNear(Rasterizer* r, ActiveEdge* edge, ActiveEdge* near) {
   } else {
     while (place->x > edge->x && place->previous != nullptr && --steps > 0) place = place->previous;
   }
-  InsertAfter(place, edge);
+  if (place->x > edge->x) {
+    // After `place` would be one place too far on. Before it is the same to the stable sort:
+    // only the pair (edge, place) changes its order, and their x differ.
+    InsertBefore(r, place, edge);
+  } else {
+    InsertAfter(place, edge);
+  }
 }
 
 bool IsVerticalLine(const ActiveEdge& a) { return a.straight != 0 && a.dX == 0; }
 
 // Edges bucketed on row y join the active list, each inserted near the one before. Without a
 // record left in the pool the rest of the bucket is lost for this pass.
-// True when an edge joined.
+// True when an edge joined out of order (the insertion walk can leave it one place on, and
+// stops early on hostile lists); an edge between neighbours that are not larger before it and not
+// smaller after it needs no sorting.
 bool ActivateRow(Rasterizer* r, int32_t y) {
+  bool misplaced = false;
   ActiveEdge* last = nullptr;
   for (RasterEdge* edge = r->rowTable[y - r->rasterClip.ymin]; edge != nullptr;
        edge = edge->rowLink) {
@@ -401,9 +426,11 @@ bool ActivateRow(Rasterizer* r, int32_t y) {
     RasterSetUpEdge(a, *edge, y, !r->antiAlias);
     if (!IsVerticalLine(*a)) ++r->slantedEdges;
     InsertNear(r, a, last);
+    misplaced |= (a->previous != nullptr && a->previous->x > a->x) ||
+                 (a->next != nullptr && a->next->x < a->x);
     last = a;
   }
-  return last != nullptr;
+  return misplaced;
 }
 
 // Sorts the active list through an array: a stable sort by x, so the order is exactly the one
@@ -497,7 +524,7 @@ void DropActiveEdge(Rasterizer* r, ActiveEdge* edge) {
 
 // Crosses every active edge of row y at its x, then moves it on to the next row or drops it.
 // An anti-aliased sub-row without a coverage run is skipped whole: nothing crossed or stepped
-// (false).
+// (false). *inOrder tells whether the stepped list is still sorted by x.
 bool ScanRow(Rasterizer* r, int32_t y, bool* inOrder) {
   if (r->antiAlias) {
     if (!StartCoverageRow(r)) return false;
@@ -513,7 +540,7 @@ bool ScanRow(Rasterizer* r, int32_t y, bool* inOrder) {
     Cross(r, edge);
     if (edge->yEnd > next) {
       StepEdge(edge, next);
-      ordered = ordered && edge->x >= lastX;
+      ordered &= edge->x >= lastX;
       lastX = edge->x;
     } else {
       DropActiveEdge(r, edge);
@@ -849,7 +876,8 @@ void RasterRun(Rasterizer* r) {
     int32_t y = r->rasterClip.ymin;
     while (y < r->rasterClip.ymax) {
       r->y = y;
-      // A list that stayed in order while it was stepped, with nothing added, is sorted.
+      // A sorted list that stayed in order while it was stepped, with nothing added out of
+      // place, is sorted.
       if (ActivateRow(r, y) || !inOrder) SortActiveEdges(r);
       inOrder = true;
       int32_t bandEnd = r->rowReplay != nullptr ? VerticalBandEnd(r, y, &searched) : y + 1;
