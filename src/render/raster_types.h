@@ -135,6 +135,7 @@ struct Rasterizer {
   // Spans and coverage runs repeated down bands of vertical edges (rasterizer.cpp); allocated on
   // first use, kept between passes.
   RowReplay* rowReplay = nullptr;
+  bool keepSpans = false;  // the spans emitted are kept in rowReplay for repeating
 
   BlockPool activeEdgePool;  // ActiveEdge, 128 per block
   BlockPool runPool;         // CoverageRun, 128 per block

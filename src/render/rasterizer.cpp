@@ -66,7 +66,6 @@ struct ReplaySpan {
 }  // namespace
 
 struct RowReplay {
-  bool recording = false;  // EmitSpan keeps the spans it emits
   bool overflow = false;   // a span could not be kept: the row cannot be repeated
   ReplaySpan* spans = nullptr;
   int32_t spanCount = 0;
@@ -90,8 +89,6 @@ bool GrowArray(void** items, int32_t* capacity, int32_t needed, size_t size) {
   *capacity = static_cast<int32_t>(wanted);
   return true;
 }
-
-bool Recording(const RowReplay* replay) { return replay->recording; }
 
 void KeepSpan(RowReplay* replay, RasterFill* fill, int32_t a, int32_t b) {
   if (replay->overflow) return;
@@ -131,12 +128,9 @@ void FreeRowReplay(Rasterizer* r) {
 }
 
 [[gnu::noinline]] void KeepSpan(RowReplay* replay, RasterFill* fill, int32_t a, int32_t b);
-bool Recording(const RowReplay* replay);
 
 [[gnu::always_inline]] inline void EmitSpan(Rasterizer* r, RasterFill* fill, int32_t a, int32_t b) {
-  if (__builtin_expect(r->rowReplay != nullptr && Recording(r->rowReplay), 0)) {
-    KeepSpan(r->rowReplay, fill, a, b);
-  }
+  if (__builtin_expect(r->keepSpans, 0)) KeepSpan(r->rowReplay, fill, a, b);
   PaintSpan(r, fill, a, b);
 }
 
@@ -795,6 +789,7 @@ void RasterInit(Rasterizer* r) {
   r->runs = nullptr;
   r->runCursor = nullptr;
   r->rowReplay = nullptr;
+  r->keepSpans = false;
 }
 
 void RasterDestroy(Rasterizer* r) {
@@ -885,9 +880,9 @@ void RasterRun(Rasterizer* r) {
         RowReplay* replay = r->rowReplay;
         replay->spanCount = 0;
         replay->overflow = false;
-        replay->recording = true;
+        r->keepSpans = true;
         bool crossed = ScanRow(r, y, &inOrder);
-        replay->recording = false;
+        r->keepSpans = false;
         if (crossed) {
           y = RepeatBand(r, y, bandEnd);  // vertical edges: still in order
           continue;
