@@ -66,7 +66,7 @@ struct ReplaySpan {
 }  // namespace
 
 struct RowReplay {
-  bool overflow = false;   // a span could not be kept: the row cannot be repeated
+  bool overflow = false;  // a span could not be kept: the row cannot be repeated
   ReplaySpan* spans = nullptr;
   int32_t spanCount = 0;
   int32_t spanCapacity = 0;
@@ -116,7 +116,8 @@ void FreeRowReplay(Rasterizer* r) {
 // nothing is painted. The entered fills are listed through activeLink (newest first); a fill
 // leaves the list when a recomputation finds its inside count at 0.
 
-[[gnu::always_inline]] inline void PaintSpan(Rasterizer* r, RasterFill* fill, int32_t a, int32_t b) {
+[[gnu::always_inline]] inline void PaintSpan(Rasterizer* r, RasterFill* fill, int32_t a,
+                                             int32_t b) {
   if (r->antiAlias) {
     RecordSpan(r, a, b, fill);
     return;
@@ -197,7 +198,9 @@ void FreeRowReplay(Rasterizer* r) {
 }
 
 // Rule 1: even-odd on fill0 only.
-[[gnu::always_inline]] inline void CrossToggleFirst(Rasterizer* r, ActiveEdge* edge) { ToggleFill(r, edge->fill0, edge->x); }
+[[gnu::always_inline]] inline void CrossToggleFirst(Rasterizer* r, ActiveEdge* edge) {
+  ToggleFill(r, edge->fill0, edge->x);
+}
 
 // Rule 2, non-zero winding: the count moves by the edge's direction; inside while it is not 0.
 [[gnu::always_inline]] inline void CrossWinding(Rasterizer* r, ActiveEdge* edge) {
@@ -215,10 +218,17 @@ void FreeRowReplay(Rasterizer* r) {
 // Records that name no rule leave their fills alone.
 [[gnu::always_inline]] inline void Cross(Rasterizer* r, ActiveEdge* edge) {
   switch (edge->rule) {
-    case kRuleToggleBoth: CrossToggleBoth(r, edge); break;
-    case kRuleToggleFirst: CrossToggleFirst(r, edge); break;
-    case kRuleWinding: CrossWinding(r, edge); break;
-    default: break;
+    case kRuleToggleBoth:
+      CrossToggleBoth(r, edge);
+      break;
+    case kRuleToggleFirst:
+      CrossToggleFirst(r, edge);
+      break;
+    case kRuleWinding:
+      CrossWinding(r, edge);
+      break;
+    default:
+      break;
   }
 }
 
@@ -441,7 +451,8 @@ bool SortActiveEdgesInArray(Rasterizer* r) {
   ActiveEdge** edges = r->sortScratch;
   int32_t i = 0;
   for (ActiveEdge* e = r->activeEdges; e != nullptr; e = e->next) edges[i++] = e;
-  std::stable_sort(edges, edges + count, [](const ActiveEdge* a, const ActiveEdge* b) { return a->x < b->x; });
+  std::stable_sort(edges, edges + count,
+                   [](const ActiveEdge* a, const ActiveEdge* b) { return a->x < b->x; });
   ActiveEdge* previous = nullptr;
   for (i = 0; i < count; ++i) {
     edges[i]->previous = previous;

@@ -81,10 +81,10 @@ TEST(RasterBands, RepeatedRowsPaintWhatCrossedRowsPaint) {
          return Join({Background(s, f[0]),
                       {s.Line(6, 2, 6, 40, f[2], kRuleToggleBoth),
                        s.Line(20, 2, 20, 40, f[2], kRuleToggleBoth, f[3]),
-                       s.Line(34, 2, 34, 40, f[3], kRuleToggleBoth),
-                       s.Line(44, 12, 44, 44, f[1]), s.Line(44, 12, 44, 44, f[1]),
-                       s.Line(50, 12, 50, 44, f[3]), s.Line(50, 12, 50, 44, f[2]),
-                       s.Line(58, 12, 58, 44, f[2]), s.Line(58, 12, 58, 44, f[3])}});
+                       s.Line(34, 2, 34, 40, f[3], kRuleToggleBoth), s.Line(44, 12, 44, 44, f[1]),
+                       s.Line(44, 12, 44, 44, f[1]), s.Line(50, 12, 50, 44, f[3]),
+                       s.Line(50, 12, 50, 44, f[2]), s.Line(58, 12, 58, 44, f[2]),
+                       s.Line(58, 12, 58, 44, f[3])}});
        }},
       {"winding rectangles overlapping in the same fill",
        [](EdgeStore& s, RasterFill* const* f) {
@@ -96,12 +96,13 @@ TEST(RasterBands, RepeatedRowsPaintWhatCrossedRowsPaint) {
        }},
       {"an open outline stays inside, then a band follows",
        [](EdgeStore& s, RasterFill* const* f) {
-         return Join({Background(s, f[0]), {s.Line(22, 5, 22, 27, f[1])},
-                      s.Rect(30, 12, 52, 40, f[2])});
+         return Join(
+             {Background(s, f[0]), {s.Line(22, 5, 22, 27, f[1])}, s.Rect(30, 12, 52, 40, f[2])});
        }},
       {"a slanted and a curved edge break the band for a few rows",
        [](EdgeStore& s, RasterFill* const* f) {
-         return Join({Background(s, f[0]), s.Rect(8, 4, 56, 44, f[1]),
+         return Join({Background(s, f[0]),
+                      s.Rect(8, 4, 56, 44, f[1]),
                       {s.Line(20, 13, 23, 18, f[2]), s.Line(30, 18, 30, 13, f[2]),
                        s.Quad(40, 25, 47, 27, 42, 31, f[3]), s.Line(50, 31, 50, 25, f[3])}});
        }},
@@ -112,7 +113,8 @@ TEST(RasterBands, RepeatedRowsPaintWhatCrossedRowsPaint) {
   const SRect highClip{1, 14, 2, 11};
   for (const Case& c : cases) {
     for (bool antiAlias : {false, true}) {
-      for (const SRect* clip : {static_cast<const SRect*>(nullptr), antiAlias ? &highClip : &lowClip}) {
+      for (const SRect* clip :
+           {static_cast<const SRect*>(nullptr), antiAlias ? &highClip : &lowClip}) {
         SCOPED_TRACE(testing::Message() << c.name << (antiAlias ? ", anti-aliased" : "")
                                         << (clip != nullptr ? ", clipped" : ""));
         ExpectSameDrawing(DrawLabelled(c.fixture, antiAlias, clip, false),
@@ -158,9 +160,9 @@ TEST(RasterBands, RepeatedRowsDitherAndDiffuseAsTheirOwnRows) {
           FillPrepare(fills[i]);
         }
         if (breaker) RasterAddEdges(&r, Chain({store.Line(-9, -1, -3, kGridHeight + 1, nullptr)}));
-        RasterAddEdges(&r, Chain(Join({Background(store, fills[0]),
-                                       store.Rect(5, 3, 30, 29, fills[1]),
-                                       store.Rect(17, 10, 50, 45, fills[2])})));
+        RasterAddEdges(&r,
+                       Chain(Join({Background(store, fills[0]), store.Rect(5, 3, 30, 29, fills[1]),
+                                   store.Rect(17, 10, 50, 45, fills[2])})));
         RasterRun(&r);
         drawn[breaker ? 1 : 0] = SurfaceBytes(surface);
         for (RasterFill* fill : fills) FillRelease(fill);
