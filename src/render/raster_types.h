@@ -27,6 +27,7 @@ namespace glim {
 struct Rasterizer;
 struct RasterFill;
 struct ActiveEdge;
+struct RowReplay;
 
 // Paints pixels x0 <= x < x1 of the rasterizer's current pixel row with `fill`; nothing when
 // x0 >= x1.
@@ -116,6 +117,7 @@ struct Rasterizer {
   int32_t y = 0;
 
   ActiveEdge* activeEdges = nullptr;
+  int32_t slantedEdges = 0;  // active edges that are not vertical lines (see RowReplay)
   RasterFill* activeFills = nullptr;
   RasterFill* topFill = nullptr;
   int32_t runStart = 0;
@@ -129,6 +131,11 @@ struct Rasterizer {
   // Scratch for sorting a badly disordered active list (see SortActiveEdges).
   ActiveEdge** sortScratch = nullptr;
   int32_t sortScratchCapacity = 0;
+
+  // Spans and coverage runs repeated down bands of vertical edges (rasterizer.cpp); allocated on
+  // first use, kept between passes.
+  RowReplay* rowReplay = nullptr;
+  bool keepSpans = false;  // the spans emitted are kept in rowReplay for repeating
 
   BlockPool activeEdgePool;  // ActiveEdge, 128 per block
   BlockPool runPool;         // CoverageRun, 128 per block

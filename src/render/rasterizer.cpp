@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 
 #include "render/coverage.h"
 #include "render/fill_tables.h"
@@ -15,6 +16,99 @@ constexpr int kRunsPerBlock = 128;
 constexpr int kRampsPerBlock = 16;
 constexpr int32_t kSubRows = 4;  // anti-aliased raster units per pixel, on each axis
 
+// ---- Bands of vertical edges ----
+//
+// Large flat areas (the background, rectangles) are bands of rows in which every active edge is
+// a vertical line. In such a band every row does exactly what the row before did, so the first
+// row is crossed as usual while its spans are kept, and the rows after it repeat them.
+//
+// Why a repeated row is exact. Take rows y .. end - 1 where
+//   (a) every active edge is a straight edge with slope 0 (a vertical line),
+//   (b) no edge is bucketed on rows y + 1 .. end - 1 and no active edge ends before end, and
+//   (c) before and after crossing row y the fill stack is at rest: no top fill, no entered fills,
+//       and every fill of an active edge has inside count 0 and is off the entered list.
+// The crossing of a row reads only: the active list (order, x, fills, direction, rule), the
+// fills' inside counts, on-list flags, entered list and order keys, the top fill, and run start
+// (only while there is a top fill). By (b) the list holds the same edges on every band row; a
+// vertical line steps by X += 0, so x never changes and the sort moves nothing. By (c) the state
+// the crossing reads is the same at the start of row y + 1 as at the start of row y (order keys
+// never change during a pass). Crossing is deterministic, so row y + 1 emits the same spans
+// (fill, a, b) in the same order and leaves the same state again; by induction every band row
+// does. Emitting a span depends on nothing else of the row: the clip is the pass's, and the
+// painters take their pixel row, pattern rows and dither rows from the row selected by
+// RasterBeginRow, which the repeat calls for each row as the scan would. So the repeat makes
+// exactly the painter calls the scan would make. The edges that end at `end` are dropped after
+// the band, as the scan drops them after crossing row end - 1.
+//
+// Anti-aliased, the band rows are sub-rows. A sub-row is repeated by recording the kept spans
+// (RecordSpan) after StartCoverageRow, exactly as the scan records them, and skipped when
+// StartCoverageRow fails, as the scan skips it (for vertical lines nothing is lost: stepping
+// would not move them; the one difference, that a skipped last row leaves its ending edges
+// active for one more row, is kept by not dropping them then). A pixel row whose four sub-rows
+// lie in the band gets the same coverage runs as the pixel row before it when that one's sub-rows
+// lay in the band too: the run list is built only by StartCoverageRow and RecordSpan from the
+// same calls. So the runs of such a pixel row are kept before ResolveRow and copies of them are
+// resolved for the next pixel rows instead of recording four sub-rows again; ResolveRow reads
+// its own pixel row for every sample. Pool answers are the same too: at the start of a pixel
+// row no run is in use (ResolveRow returns them all) and pools never give blocks back, so the
+// K runs the kept row held at once are there again for its copy, and a run the scan was refused
+// at a block limit would be refused again. (Only a system that refuses a block once and grants
+// it later could make the scan differ; such a pass has lost pieces unpredictably anyway.)
+//
+// Cost: finding a band looks at the active list and, once per pass in total, at the row table.
+// The buffers grow to the largest row seen (two spans per active edge at most) and stay.
+
+struct ReplaySpan {
+  RasterFill* fill;
+  int32_t a, b;  // raster units, as EmitSpan received them
+};
+
+}  // namespace
+
+struct RowReplay {
+  bool overflow = false;  // a span could not be kept: the row cannot be repeated
+  ReplaySpan* spans = nullptr;
+  int32_t spanCount = 0;
+  int32_t spanCapacity = 0;
+  CoverageRun* runs = nullptr;  // the kept coverage runs of a pixel row, in list order
+  int32_t runCount = 0;
+  int32_t runCapacity = 0;
+};
+
+namespace {
+
+// Grows *items to hold `needed` elements of `size` bytes (doubling); false when it cannot.
+bool GrowArray(void** items, int32_t* capacity, int32_t needed, size_t size) {
+  if (needed <= *capacity) return true;
+  int64_t wanted = std::max<int64_t>(int64_t{needed}, int64_t{*capacity} * 2);
+  wanted = std::max<int64_t>(wanted, 16);
+  if (wanted > INT32_MAX || static_cast<uint64_t>(wanted) > SIZE_MAX / size) return false;
+  void* grown = std::realloc(*items, static_cast<size_t>(wanted) * size);
+  if (grown == nullptr) return false;
+  *items = grown;
+  *capacity = static_cast<int32_t>(wanted);
+  return true;
+}
+
+void KeepSpan(RowReplay* replay, RasterFill* fill, int32_t a, int32_t b) {
+  if (replay->overflow) return;
+  void* spans = replay->spans;
+  if (!GrowArray(&spans, &replay->spanCapacity, replay->spanCount + 1, sizeof(ReplaySpan))) {
+    replay->overflow = true;
+    return;
+  }
+  replay->spans = static_cast<ReplaySpan*>(spans);
+  replay->spans[replay->spanCount++] = ReplaySpan{fill, a, b};
+}
+
+void FreeRowReplay(Rasterizer* r) {
+  if (r->rowReplay == nullptr) return;
+  std::free(r->rowReplay->spans);
+  std::free(r->rowReplay->runs);
+  delete r->rowReplay;
+  r->rowReplay = nullptr;
+}
+
 // ---- The fill stack ----
 //
 // topFill has been visible since x = runStart on the current row. A span is emitted only when
@@ -22,7 +116,8 @@ constexpr int32_t kSubRows = 4;  // anti-aliased raster units per pixel, on each
 // nothing is painted. The entered fills are listed through activeLink (newest first); a fill
 // leaves the list when a recomputation finds its inside count at 0.
 
-void EmitSpan(Rasterizer* r, RasterFill* fill, int32_t a, int32_t b) {
+[[gnu::always_inline]] inline void PaintSpan(Rasterizer* r, RasterFill* fill, int32_t a,
+                                             int32_t b) {
   if (r->antiAlias) {
     RecordSpan(r, a, b, fill);
     return;
@@ -33,7 +128,14 @@ void EmitSpan(Rasterizer* r, RasterFill* fill, int32_t a, int32_t b) {
   if (x0 < x1 && fill->painter != nullptr) fill->painter(r, x0, x1, fill);
 }
 
-void EnterFill(Rasterizer* r, RasterFill* fill, int32_t x) {
+[[gnu::noinline]] void KeepSpan(RowReplay* replay, RasterFill* fill, int32_t a, int32_t b);
+
+[[gnu::always_inline]] inline void EmitSpan(Rasterizer* r, RasterFill* fill, int32_t a, int32_t b) {
+  if (__builtin_expect(r->keepSpans, 0)) KeepSpan(r->rowReplay, fill, a, b);
+  PaintSpan(r, fill, a, b);
+}
+
+[[gnu::always_inline]] inline void EnterFill(Rasterizer* r, RasterFill* fill, int32_t x) {
   if (r->topFill == nullptr) {
     r->topFill = fill;
     r->runStart = x;
@@ -51,7 +153,7 @@ void EnterFill(Rasterizer* r, RasterFill* fill, int32_t x) {
 
 // Drops the fills that are outside from the list and makes the highest inside fill the top; on
 // equal keys the one met first, the most recently entered, wins.
-void RecomputeTop(Rasterizer* r, int32_t x) {
+[[gnu::noinline]] void RecomputeTop(Rasterizer* r, int32_t x) {
   RasterFill* best = nullptr;
   RasterFill** link = &r->activeFills;
   while (*link != nullptr) {
@@ -73,7 +175,7 @@ void RecomputeTop(Rasterizer* r, int32_t x) {
 }
 
 // Even-odd on one fill.
-void ToggleFill(Rasterizer* r, RasterFill* fill, int32_t x) {
+[[gnu::always_inline]] inline void ToggleFill(Rasterizer* r, RasterFill* fill, int32_t x) {
   if (fill == nullptr) return;
   if (fill->insideCount != 0) {
     fill->insideCount = 0;
@@ -84,17 +186,24 @@ void ToggleFill(Rasterizer* r, RasterFill* fill, int32_t x) {
   }
 }
 
-// ---- Crossing rules, one operation each ----
+// ---- Crossing rules ----
+//
+// One operation per rule, chosen by a switch in the row loop (an indirect call per edge and row
+// cost more than the crossing itself).
 
-void CrossToggleBoth(Rasterizer* r, ActiveEdge* edge) {
+// Rule 0: even-odd on fill0 and on fill1.
+[[gnu::always_inline]] inline void CrossToggleBoth(Rasterizer* r, ActiveEdge* edge) {
   ToggleFill(r, edge->fill0, edge->x);
   ToggleFill(r, edge->fill1, edge->x);
 }
 
-void CrossToggleFirst(Rasterizer* r, ActiveEdge* edge) { ToggleFill(r, edge->fill0, edge->x); }
+// Rule 1: even-odd on fill0 only.
+[[gnu::always_inline]] inline void CrossToggleFirst(Rasterizer* r, ActiveEdge* edge) {
+  ToggleFill(r, edge->fill0, edge->x);
+}
 
-// Non-zero winding: the count moves by the edge's direction; inside while it is not 0.
-void CrossWinding(Rasterizer* r, ActiveEdge* edge) {
+// Rule 2, non-zero winding: the count moves by the edge's direction; inside while it is not 0.
+[[gnu::always_inline]] inline void CrossWinding(Rasterizer* r, ActiveEdge* edge) {
   RasterFill* fill = edge->fill0;
   if (fill == nullptr) return;
   int32_t old = fill->insideCount;
@@ -107,14 +216,20 @@ void CrossWinding(Rasterizer* r, ActiveEdge* edge) {
 }
 
 // Records that name no rule leave their fills alone.
-void CrossNothing(Rasterizer*, ActiveEdge*) {}
-
-constexpr int kRuleCount = 3;
-constexpr CrossingOperation kCrossings[kRuleCount] = {CrossToggleBoth, CrossToggleFirst,
-                                                      CrossWinding};
-
-CrossingOperation CrossingFor(uint8_t rule) {
-  return rule < kRuleCount ? kCrossings[rule] : CrossNothing;
+[[gnu::always_inline]] inline void Cross(Rasterizer* r, ActiveEdge* edge) {
+  switch (edge->rule) {
+    case kRuleToggleBoth:
+      CrossToggleBoth(r, edge);
+      break;
+    case kRuleToggleFirst:
+      CrossToggleFirst(r, edge);
+      break;
+    case kRuleWinding:
+      CrossWinding(r, edge);
+      break;
+    default:
+      break;
+  }
 }
 
 // ---- Edge set-up and stepping ----
@@ -172,6 +287,38 @@ int64_t FixedDiv64(int64_t a, int64_t b) {
   return negative ? -static_cast<int64_t>(q) : static_cast<int64_t>(q);
 }
 
+// Moves a curve on to row t (see RasterStepEdge).
+void StepCurve(ActiveEdge* a, int32_t t) {
+  const int64_t X0 = a->X;
+  const int64_t Y0 = a->Y;
+  const int64_t row = int64_t{t} << 16;
+  if (a->Y < row) {
+    while (a->stepsLeft >= 0) {
+      a->Y += a->dY >> 8;
+      a->dY += a->ddY;
+      a->stepsLeft -= 1;
+      a->X += a->dX >> 8;
+      a->dX += a->ddX;
+      if (a->Y >= row) break;
+    }
+  }
+  if (a->exact && a->Y != Y0) {
+    int64_t back = FixedDiv64(FixedMul64(row - a->Y, a->X - X0), a->Y - Y0);
+    a->x = RoundToUnit(a->X + back);
+  } else {
+    a->x = RoundToUnit(a->X);
+  }
+}
+
+inline void StepEdge(ActiveEdge* a, int32_t t) {
+  if (a->straight) {
+    a->X += a->dX;
+    a->x = RoundToUnit(a->X);
+    return;
+  }
+  StepCurve(a, t);
+}
+
 void SetUpLine(ActiveEdge* a, const RasterEdge& edge, int32_t y) {
   int64_t slope = (int64_t{edge.x1 - edge.x0} << 16) / (edge.y1 - edge.y0);
   a->dX = slope;
@@ -207,7 +354,6 @@ void SetUpCurve(ActiveEdge* a, const RasterEdge& edge, int32_t y) {
 
 // Work bounds that keep hostile edge sets from costing the square of their size.
 constexpr int32_t kMaxInsertWalk = 1024;
-constexpr int32_t kMaxBubblePasses = 3;
 
 void InsertAfter(ActiveEdge* place, ActiveEdge* edge) {
   edge->previous = place;
@@ -225,10 +371,21 @@ void Unlink(Rasterizer* r, ActiveEdge* edge) {
   if (edge->next != nullptr) edge->next->previous = edge->previous;
 }
 
+void InsertBefore(Rasterizer* r, ActiveEdge* place, ActiveEdge* edge) {
+  edge->next = place;
+  edge->previous = place->previous;
+  if (place->previous != nullptr) {
+    place->previous->next = edge;
+  } else {
+    r->activeEdges = edge;
+  }
+  place->previous = edge;
+}
+
 // Inserts `edge` near `near` (the list head when null): walks forwards while the neighbour's x
 // is smaller, stopping at the first edge whose x is not smaller (or the last edge), or backwards
 // while it is larger, stopping at the first edge whose x is not larger (or the head), and
-// inserts after the edge reached. That may leave it one place too far on; the sort repairs it.
+// inserts after the edge reached, or before it when its x is larger (as the sort would).
 void InsertNear(Rasterizer* r, ActiveEdge* edge, ActiveEdge* near) {
   if (r->activeEdges == nullptr) {
     edge->previous = nullptr;
@@ -247,37 +404,37 @@ void InsertNear(Rasterizer* r, ActiveEdge* edge, ActiveEdge* near) {
   } else {
     while (place->x > edge->x && place->previous != nullptr && --steps > 0) place = place->previous;
   }
-  InsertAfter(place, edge);
+  if (place->x > edge->x) {
+    // After `place` would be one place too far on. Before it is the same to the stable sort:
+    // only the pair (edge, place) changes its order, and their x differ.
+    InsertBefore(r, place, edge);
+  } else {
+    InsertAfter(place, edge);
+  }
 }
+
+bool IsVerticalLine(const ActiveEdge& a) { return a.straight != 0 && a.dX == 0; }
 
 // Edges bucketed on row y join the active list, each inserted near the one before. Without a
 // record left in the pool the rest of the bucket is lost for this pass.
-void ActivateRow(Rasterizer* r, int32_t y) {
+// True when an edge joined out of order (the insertion walk can leave it one place on, and
+// stops early on hostile lists); an edge between neighbours that are not larger before it and not
+// smaller after it needs no sorting.
+bool ActivateRow(Rasterizer* r, int32_t y) {
+  bool misplaced = false;
   ActiveEdge* last = nullptr;
   for (RasterEdge* edge = r->rowTable[y - r->rasterClip.ymin]; edge != nullptr;
        edge = edge->rowLink) {
     ActiveEdge* a = r->activeEdgePool.AllocateAs<ActiveEdge>();
-    if (a == nullptr) return;
+    if (a == nullptr) break;
     RasterSetUpEdge(a, *edge, y, !r->antiAlias);
+    if (!IsVerticalLine(*a)) ++r->slantedEdges;
     InsertNear(r, a, last);
+    misplaced |= (a->previous != nullptr && a->previous->x > a->x) ||
+                 (a->next != nullptr && a->next->x < a->x);
     last = a;
   }
-}
-
-// edge and the one after it change places.
-void SwapWithNext(Rasterizer* r, ActiveEdge* edge) {
-  ActiveEdge* after = edge->next;
-  ActiveEdge* before = edge->previous;
-  if (before != nullptr) {
-    before->next = after;
-  } else {
-    r->activeEdges = after;
-  }
-  after->previous = before;
-  edge->next = after->next;
-  if (after->next != nullptr) after->next->previous = edge;
-  after->next = edge;
-  edge->previous = after;
+  return misplaced;
 }
 
 // Sorts the active list through an array: a stable sort by x, so the order is exactly the one
@@ -294,7 +451,8 @@ bool SortActiveEdgesInArray(Rasterizer* r) {
   ActiveEdge** edges = r->sortScratch;
   int32_t i = 0;
   for (ActiveEdge* e = r->activeEdges; e != nullptr; e = e->next) edges[i++] = e;
-  std::stable_sort(edges, edges + count, [](const ActiveEdge* a, const ActiveEdge* b) { return a->x < b->x; });
+  std::stable_sort(edges, edges + count,
+                   [](const ActiveEdge* a, const ActiveEdge* b) { return a->x < b->x; });
   ActiveEdge* previous = nullptr;
   for (i = 0; i < count; ++i) {
     edges[i]->previous = previous;
@@ -305,23 +463,47 @@ bool SortActiveEdgesInArray(Rasterizer* r) {
   return true;
 }
 
-// Bubble sort by x; equal x keep their order. The list is nearly sorted from the row before, so
-// a pass usually finds nothing to swap. Edges that cross in large numbers would need as many
-// passes as there are edges (a hostile movie could stall every frame); after a few passes a
-// stable array sort finishes the job, with exactly the order further passes would reach.
+// Sorts the active list by x, equal x keeping their order. Every stable sort reaches the same
+// order (the one repeated bubble passes reach), so the cheapest is used: an insertion sort, in
+// which an edge smaller than the one before it moves back past the larger ones. The list is
+// nearly sorted from the row before (edges cross rarely, new ones are inserted near their place),
+// so that is one comparison per edge plus a step per pair out of order. Edges that cross in large
+// numbers would need a number of steps near the square of their count (a hostile movie could
+// stall every frame): once the steps exceed kSortStepsPerEdge per edge passed, the stable array
+// sort finishes the job. The insertion moves keep the order of equal x, so the array sort of the
+// partly sorted list gives the same order again. Without memory for the array the insertion sort
+// goes on to the end.
+constexpr int32_t kSortStepsPerEdge = 8;
+
 void SortActiveEdges(Rasterizer* r) {
-  bool swapped = true;
-  for (int32_t pass = 0; swapped; ++pass) {
-    if (pass == kMaxBubblePasses && SortActiveEdgesInArray(r)) return;
-    swapped = false;
-    ActiveEdge* edge = r->activeEdges;
-    while (edge != nullptr && edge->next != nullptr) {
-      if (edge->x > edge->next->x) {
-        SwapWithNext(r, edge);  // edge moves on and is compared with its new neighbour
-        swapped = true;
-      } else {
-        edge = edge->next;
+  int64_t budget = 0;
+  bool bounded = true;
+  ActiveEdge* edge = r->activeEdges;
+  while (edge != nullptr && edge->next != nullptr) {
+    budget += kSortStepsPerEdge;
+    ActiveEdge* moving = edge->next;
+    if (moving->x >= edge->x) {
+      edge = moving;
+      continue;
+    }
+    // moving goes back behind the last edge whose x is not larger (or to the head).
+    ActiveEdge* place = edge->previous;
+    while (place != nullptr && place->x > moving->x) {
+      if (bounded && --budget < 0) {
+        if (SortActiveEdgesInArray(r)) return;
+        bounded = false;
       }
+      place = place->previous;
+    }
+    edge->next = moving->next;
+    if (moving->next != nullptr) moving->next->previous = edge;
+    if (place != nullptr) {
+      InsertAfter(place, moving);
+    } else {
+      moving->previous = nullptr;
+      moving->next = r->activeEdges;
+      r->activeEdges->previous = moving;
+      r->activeEdges = moving;
     }
   }
 }
@@ -334,31 +516,178 @@ void ReleaseActiveEdges(Rasterizer* r) {
     edge = next;
   }
   r->activeEdges = nullptr;
+  r->slantedEdges = 0;
+}
+
+void DropActiveEdge(Rasterizer* r, ActiveEdge* edge) {
+  if (!IsVerticalLine(*edge)) --r->slantedEdges;
+  Unlink(r, edge);
+  r->activeEdgePool.Release(edge);
 }
 
 // ---- Rows ----
 
 // Crosses every active edge of row y at its x, then moves it on to the next row or drops it.
-// An anti-aliased sub-row without a coverage run is skipped whole: nothing crossed or stepped.
-void ScanRow(Rasterizer* r, int32_t y) {
+// An anti-aliased sub-row without a coverage run is skipped whole: nothing crossed or stepped
+// (false). *inOrder tells whether the stepped list is still sorted by x.
+bool ScanRow(Rasterizer* r, int32_t y, bool* inOrder) {
   if (r->antiAlias) {
-    if (!StartCoverageRow(r)) return;
+    if (!StartCoverageRow(r)) return false;
   } else {
     RasterBeginRow(r, y);
   }
   int32_t next = y + 1;
+  int32_t lastX = INT32_MIN;
+  bool ordered = true;
   ActiveEdge* edge = r->activeEdges;
   while (edge != nullptr) {
     ActiveEdge* following = edge->next;
-    edge->cross(r, edge);
+    Cross(r, edge);
     if (edge->yEnd > next) {
-      RasterStepEdge(edge, next);
+      StepEdge(edge, next);
+      ordered &= edge->x >= lastX;
+      lastX = edge->x;
     } else {
-      Unlink(r, edge);
-      r->activeEdgePool.Release(edge);
+      DropActiveEdge(r, edge);
     }
     edge = following;
   }
+  *inOrder = ordered;
+  return true;
+}
+
+// ---- Repeating rows down a band (see "Bands of vertical edges") ----
+
+bool FillAtRest(const RasterFill* fill) {
+  return fill == nullptr || (fill->insideCount == 0 && !fill->onList);
+}
+
+// Condition (c): nothing entered, no top, every fill of an active edge outside and unlisted.
+bool FillStackAtRest(const Rasterizer* r) {
+  if (r->topFill != nullptr || r->activeFills != nullptr) return false;
+  for (const ActiveEdge* e = r->activeEdges; e != nullptr; e = e->next) {
+    if (!FillAtRest(e->fill0) || !FillAtRest(e->fill1)) return false;
+  }
+  return true;
+}
+
+// The first row after y with bucketed edges (rasterClip.ymax when none). *searched is the first
+// such row found so far in this pass: the table is searched forwards only, each entry once.
+int32_t NextBucketRow(const Rasterizer* r, int32_t y, int32_t* searched) {
+  if (*searched <= y) {
+    int32_t row = y + 1;
+    while (row < r->rasterClip.ymax && r->rowTable[row - r->rasterClip.ymin] == nullptr) ++row;
+    *searched = row;
+  }
+  return *searched;
+}
+
+// The end of the band of vertical edges that starts at row y (conditions (a), (b) and the
+// "before" half of (c)), or y + 1 when there is none.
+int32_t VerticalBandEnd(Rasterizer* r, int32_t y, int32_t* searched) {
+  if (r->slantedEdges != 0 || !FillStackAtRest(r)) return y + 1;
+  int32_t end = NextBucketRow(r, y, searched);
+  for (const ActiveEdge* e = r->activeEdges; e != nullptr; e = e->next) {
+    end = std::min(end, e->yEnd);
+  }
+  return end;
+}
+
+void RepeatSpans(Rasterizer* r) {
+  const RowReplay& replay = *r->rowReplay;
+  for (int32_t i = 0; i < replay.spanCount; ++i) {
+    PaintSpan(r, replay.spans[i].fill, replay.spans[i].a, replay.spans[i].b);
+  }
+}
+
+// Keeps a copy of the run list of the pixel row about to be resolved; false when there is no
+// list or no room for the copy.
+bool KeepRuns(Rasterizer* r) {
+  RowReplay* replay = r->rowReplay;
+  replay->runCount = 0;
+  if (r->runs == nullptr) return false;
+  int32_t count = 0;
+  for (const CoverageRun* run = r->runs; run != nullptr; run = run->next) ++count;
+  void* runs = replay->runs;
+  if (!GrowArray(&runs, &replay->runCapacity, count, sizeof(CoverageRun))) return false;
+  replay->runs = static_cast<CoverageRun*>(runs);
+  for (const CoverageRun* run = r->runs; run != nullptr; run = run->next) {
+    replay->runs[replay->runCount++] = *run;
+  }
+  return true;
+}
+
+// Makes the run list a copy of the kept runs, as four sub-rows recording the kept spans would
+// have made it; false (with no list) when the pool cannot give the runs.
+bool RepeatRuns(Rasterizer* r) {
+  const RowReplay& replay = *r->rowReplay;
+  CoverageRun* head = nullptr;
+  CoverageRun** link = &head;
+  for (int32_t i = 0; i < replay.runCount; ++i) {
+    CoverageRun* run = r->runPool.AllocateAs<CoverageRun>();
+    if (run == nullptr) {
+      while (head != nullptr) {
+        CoverageRun* next = head->next;
+        r->runPool.Release(head);
+        head = next;
+      }
+      return false;
+    }
+    *run = replay.runs[i];
+    run->next = nullptr;
+    *link = run;
+    link = &run->next;
+  }
+  r->runs = head;
+  r->runCursor = head;
+  return true;
+}
+
+// Row y has been scanned with its spans kept; repeats it down to row end - 1 when the fill stack
+// came to rest again (the "after" half of (c)) and returns the next row to scan.
+int32_t RepeatBand(Rasterizer* r, int32_t y, int32_t end) {
+  const RowReplay& replay = *r->rowReplay;
+  bool repeatable = !replay.overflow && FillStackAtRest(r);
+  if (r->antiAlias && (y & (kSubRows - 1)) == kSubRows - 1) ResolveRow(r, y / kSubRows);
+  if (!repeatable) return y + 1;
+  bool lastCrossed = true;
+  bool haveRuns = false;
+  int32_t row = y + 1;
+  while (row < end) {
+    r->y = row;
+    if (!r->antiAlias) {
+      RasterBeginRow(r, row);
+      RepeatSpans(r);
+      ++row;
+      continue;
+    }
+    // A whole pixel row after a kept one: copies of its runs.
+    if (haveRuns && (row & (kSubRows - 1)) == 0 && row + kSubRows <= end && r->runs == nullptr &&
+        RepeatRuns(r)) {
+      row += kSubRows;
+      r->y = row - 1;
+      ResolveRow(r, (row - 1) / kSubRows);
+      lastCrossed = true;
+      continue;
+    }
+    lastCrossed = StartCoverageRow(r);
+    if (lastCrossed) RepeatSpans(r);
+    if ((row & (kSubRows - 1)) == kSubRows - 1) {
+      // Keep the runs when this pixel row lay in the band and the next one does too.
+      haveRuns = row - (kSubRows - 1) >= y && row + 1 + kSubRows <= end && KeepRuns(r);
+      ResolveRow(r, row / kSubRows);
+    }
+    ++row;
+  }
+  if (lastCrossed) {
+    ActiveEdge* edge = r->activeEdges;
+    while (edge != nullptr) {
+      ActiveEdge* following = edge->next;
+      if (edge->yEnd <= end) DropActiveEdge(r, edge);
+      edge = following;
+    }
+  }
+  return end;
 }
 
 // After a pass every fill is outside again. Closed outlines leave every fill when their row
@@ -429,7 +758,7 @@ void RasterSetUpEdge(ActiveEdge* a, const RasterEdge& edge, int32_t y, bool exac
   a->direction = edge.direction;
   a->straight = edge.straight;
   a->exact = exact ? 1 : 0;
-  a->cross = CrossingFor(edge.rule);
+  a->rule = edge.rule;
   a->stepsLeft = 0;
   a->dY = a->ddX = a->ddY = a->Y = 0;
   if (edge.straight) {
@@ -439,32 +768,7 @@ void RasterSetUpEdge(ActiveEdge* a, const RasterEdge& edge, int32_t y, bool exac
   }
 }
 
-void RasterStepEdge(ActiveEdge* a, int32_t t) {
-  if (a->straight) {
-    a->X += a->dX;
-    a->x = RoundToUnit(a->X);
-    return;
-  }
-  const int64_t X0 = a->X;
-  const int64_t Y0 = a->Y;
-  const int64_t row = int64_t{t} << 16;
-  if (a->Y < row) {
-    while (a->stepsLeft >= 0) {
-      a->Y += a->dY >> 8;
-      a->dY += a->ddY;
-      a->stepsLeft -= 1;
-      a->X += a->dX >> 8;
-      a->dX += a->ddX;
-      if (a->Y >= row) break;
-    }
-  }
-  if (a->exact && a->Y != Y0) {
-    int64_t back = FixedDiv64(FixedMul64(row - a->Y, a->X - X0), a->Y - Y0);
-    a->x = RoundToUnit(a->X + back);
-  } else {
-    a->x = RoundToUnit(a->X);
-  }
-}
+void RasterStepEdge(ActiveEdge* a, int32_t t) { StepEdge(a, t); }
 
 // ---- Life cycle ----
 
@@ -487,6 +791,7 @@ void RasterInit(Rasterizer* r) {
   r->rows = 0;
   r->y = 0;
   r->activeEdges = nullptr;
+  r->slantedEdges = 0;
   r->activeFills = nullptr;
   r->topFill = nullptr;
   r->runStart = 0;
@@ -494,6 +799,8 @@ void RasterInit(Rasterizer* r) {
   r->rowCapacity = 0;
   r->runs = nullptr;
   r->runCursor = nullptr;
+  r->rowReplay = nullptr;
+  r->keepSpans = false;
 }
 
 void RasterDestroy(Rasterizer* r) {
@@ -504,6 +811,7 @@ void RasterDestroy(Rasterizer* r) {
   std::free(r->sortScratch);
   r->sortScratch = nullptr;
   r->sortScratchCapacity = 0;
+  FreeRowReplay(r);
   r->activeEdges = nullptr;
   r->runs = nullptr;
   r->runCursor = nullptr;
@@ -568,12 +876,33 @@ void RasterAddEdges(Rasterizer* r, RasterEdge* list) {
 void RasterRun(Rasterizer* r) {
   // The surface is memory of our own: there is no drawing by others to wait for.
   if (HasRowTable(*r)) {
-    for (int32_t y = r->rasterClip.ymin; y < r->rasterClip.ymax; ++y) {
+    if (r->rowReplay == nullptr) r->rowReplay = new (std::nothrow) RowReplay;
+    int32_t searched = r->rasterClip.ymin;  // see NextBucketRow
+    bool inOrder = true;                    // the active list is sorted by x
+    int32_t y = r->rasterClip.ymin;
+    while (y < r->rasterClip.ymax) {
       r->y = y;
-      ActivateRow(r, y);
-      SortActiveEdges(r);
-      ScanRow(r, y);
+      // A sorted list that stayed in order while it was stepped, with nothing added out of
+      // place, is sorted.
+      if (ActivateRow(r, y) || !inOrder) SortActiveEdges(r);
+      inOrder = true;
+      int32_t bandEnd = r->rowReplay != nullptr ? VerticalBandEnd(r, y, &searched) : y + 1;
+      if (bandEnd > y + 1) {
+        RowReplay* replay = r->rowReplay;
+        replay->spanCount = 0;
+        replay->overflow = false;
+        r->keepSpans = true;
+        bool crossed = ScanRow(r, y, &inOrder);
+        r->keepSpans = false;
+        if (crossed) {
+          y = RepeatBand(r, y, bandEnd);  // vertical edges: still in order
+          continue;
+        }
+      } else {
+        ScanRow(r, y, &inOrder);
+      }
       if (r->antiAlias && (y & (kSubRows - 1)) == kSubRows - 1) ResolveRow(r, y / kSubRows);
+      ++y;
     }
   }
   ReleaseActiveEdges(r);

@@ -29,10 +29,8 @@
 
 namespace glim {
 
-// What crossing an active edge does to its fills, at the edge's x (one operation per rule).
-using CrossingOperation = void (*)(Rasterizer* r, ActiveEdge* edge);
-
-// An edge that crosses the current row, kept in the rasterizer's active list sorted by x.
+// An edge that crosses the current row, kept in the rasterizer's active list sorted by x. The
+// fields a line needs on every row come first (one cache line); the curve's differences follow.
 //
 // Number formats:
 //   x             raster units: where the edge crosses the current row (spans end before it)
@@ -47,16 +45,18 @@ struct ActiveEdge {
   ActiveEdge* previous;
   int32_t x;
   int32_t yEnd;  // y1 of the edge: it is dropped before this row
-  int64_t X, Y;
-  int64_t dX, dY;
-  int64_t ddX, ddY;
-  int32_t stepsLeft;  // curve parameter steps still available
+  int64_t X;
+  int64_t dX;
   RasterFill* fill0;
   RasterFill* fill1;
+  uint8_t rule;  // CrossingRule; other values leave the fills alone
   int8_t direction;
   uint8_t straight;
-  uint8_t exact;  // curves: x is corrected to the exact row (not anti-aliased)
-  CrossingOperation cross;
+  uint8_t exact;      // curves: x is corrected to the exact row (not anti-aliased)
+  int32_t stepsLeft;  // curve parameter steps still available
+  int64_t Y;
+  int64_t dY;
+  int64_t ddX, ddY;
 };
 
 // Creates the three pools, builds the shared fill tables (once per process) and sets: no
@@ -91,7 +91,7 @@ void RasterBeginRow(Rasterizer* r, int32_t py);
 // ---- Edge stepping (used by RasterRun; open for tests) ----
 
 // Sets `a` up from `edge` for row y (y0 <= y < y1): position, differences, fills, direction,
-// crossing operation, yEnd; x is the edge's x on row y. Links are left alone.
+// crossing rule, yEnd; x is the edge's x on row y. Links are left alone.
 void RasterSetUpEdge(ActiveEdge* a, const RasterEdge& edge, int32_t y, bool exact);
 // Moves `a` on to row t (the next row for lines; curves step until they reach it).
 void RasterStepEdge(ActiveEdge* a, int32_t t);
