@@ -1,0 +1,169 @@
+#include "render/bitmap_span.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "render/bitmap_sampling.h"
+#include "render/fill_tables.h"
+
+namespace glim {
+namespace {
+
+constexpr int32_t kPixelValues = 1 << 15;  // 5-5-5 pixels; bit 15 plays no part
+constexpr uint32_t kPixelMask = kPixelValues - 1;
+
+// ---- Tables, built once per process ----
+//
+// words[p]   the colour word of pixel p: the 5-bit expansion of each field (Expand555).
+// blend[p]   PackForBlend(p): E(red) << 21 | E(green) << 10 | E(blue) >> 1.
+// pairs[i]   BilinearWeights entry i as two multipliers for pixel pairs (PairProduct below):
+//            top = w10 << 32 | w00, bottom = w11 << 32 | w01.
+// 2 x 128 KB of words: one load replaces three field extractions and lookups per pixel.
+struct PairWeights {
+  uint64_t top, bottom;
+};
+
+struct SpanTables {
+  uint32_t words[kPixelValues];
+  uint32_t blend[kPixelValues];
+  PairWeights pairs[kBilinearWeightCount];
+};
+
+void BuildSpanTables(SpanTables* t) {
+  FillBuildSharedTables();
+  for (uint32_t p = 0; p < kPixelValues; ++p) {
+    t->words[p] = ColourWord(Expand555(p));
+    t->blend[p] = PackForBlend(p);
+  }
+  for (int32_t i = 0; i < kBilinearWeightCount; ++i) {
+    const BilinearWeight& w = BilinearWeights[i];
+    t->pairs[i].top = static_cast<uint64_t>(w.w10) << 32 | static_cast<uint32_t>(w.w00);
+    t->pairs[i].bottom = static_cast<uint64_t>(w.w11) << 32 | static_cast<uint32_t>(w.w01);
+  }
+}
+
+// Thread-safe: the first caller builds, later ones find the tables ready.
+const SpanTables& Tables() {
+  static SpanTables tables;  // zero-initialised storage, filled once below
+  static const bool built = (BuildSpanTables(&tables), true);
+  (void)built;
+  return tables;
+}
+
+void StoreWord(uint8_t* p, uint32_t word) { std::memcpy(p, &word, sizeof word); }
+
+uint32_t PixelAt(const uint8_t* row, int64_t x) { return LoadPixel555(row, x) & kPixelMask; }
+
+// ---- Bilinear sums of pixel pairs ----
+//
+// SampleBilinearAt forms S = w00 * P(x, y) + w10 * P(x + 1, y) + w01 * P(x, y + 1) +
+// w11 * P(x + 1, y + 1) in 32 bits, P = PackForBlend. Here the two pixels of a row travel in one
+// 64-bit word, pair = P(x) << 32 | P(x + 1), and one 64-bit product per row gives that row's two
+// terms:
+//   (w10 << 32 | w00) * (P(x) << 32 | P(x + 1))
+//     = w00 * P(x + 1)  +  (w00 * P(x) + w10 * P(x + 1)) << 32  +  (w10 * P(x)) << 64.
+// Modulo 2^64 the last term vanishes. Budget: any sum of packed pixels whose weights add up to
+// at most 8 is below 2^32 (red field <= 8 * 255 << 21 = 0xFF000000, green <= 2040 << 10, blue
+// <= 8 * 127: 0xFF1FE3F8 in all). So w00 * P(x + 1) stays in the low half, carries nothing
+// upwards, and the high half is exactly this row's two terms. Adding the bottom row's product
+// (weights w01, w11) adds low halves that together are still below 2^32 (weights w00 + w01 <= 8)
+// and high halves that together are S. Hence S = (top product + bottom product) >> 32, exactly.
+uint64_t PackedPair(const uint32_t* blend, const uint8_t* row, int64_t x) {
+  return static_cast<uint64_t>(blend[PixelAt(row, x)]) << 32 | blend[PixelAt(row, x + 1)];
+}
+
+// UnpackBlend of S (red S >> 24, green (S >> 13) & 0xFF, blue (S >> 2) & 0xFF) as a word.
+uint32_t BlendWord(uint64_t top, uint64_t bottom, const PairWeights& w) {
+  uint32_t s = static_cast<uint32_t>((w.top * top + w.bottom * bottom) >> 32);
+  return (s >> 8 & 0xFF0000) | (s >> 5 & 0xFF00) | (s >> 2 & 0xFF);
+}
+
+// The weights entry of a position: the top three fraction bits of each axis (WeightsAt).
+const PairWeights& PairWeightsAt(const SpanTables& t, int64_t u, int64_t v) {
+  return t.pairs[((u >> 13) & 7) * kBilinearSteps + ((v >> 13) & 7)];
+}
+
+// ---- Smooth runs along one bitmap row pair (dv = 0) ----
+//
+// v, and with it both rows and the vertical eighth, stay fixed along the run. When a chunk of
+// pixels touches fewer columns than it has pixels (the bitmap is scaled up), the packed pairs of
+// those columns are formed once and the pixels only pick theirs.
+
+constexpr int32_t kChunk = 256;
+
+void SmoothAlongRow(const SpanTables& t, const uint8_t* top, const uint8_t* bottom,
+                    int64_t fy, BitmapWalk* walk, int32_t n, uint8_t* out) {
+  PairWeights weights[kBilinearSteps];  // by horizontal eighth
+  for (int32_t fx = 0; fx < kBilinearSteps; ++fx) weights[fx] = t.pairs[fx * kBilinearSteps + fy];
+  int64_t u = walk->u;
+  const int64_t du = walk->du;
+  uint64_t tops[kChunk + 1], bottoms[kChunk + 1];
+  while (n > 0) {
+    int32_t m = std::min(n, kChunk);
+    // Columns of the chunk: the positions are linear, so the ends bound them.
+    int64_t first = u >> 16, last = (u + (m - 1) * du) >> 16;
+    int64_t lo = std::min(first, last), span = std::max(first, last) - lo;
+    if (span < m) {  // span + 1 <= kChunk columns, each with its right neighbour
+      for (int64_t j = 0; j <= span; ++j) {
+        tops[j] = PackedPair(t.blend, top, lo + j);
+        bottoms[j] = PackedPair(t.blend, bottom, lo + j);
+      }
+      for (int32_t i = 0; i < m; ++i, u += du, out += 4) {
+        int64_t j = (u >> 16) - lo;
+        StoreWord(out, BlendWord(tops[j], bottoms[j], weights[(u >> 13) & 7]));
+      }
+    } else {
+      for (int32_t i = 0; i < m; ++i, u += du, out += 4) {
+        int64_t x = u >> 16;
+        StoreWord(out, BlendWord(PackedPair(t.blend, top, x), PackedPair(t.blend, bottom, x),
+                                 weights[(u >> 13) & 7]));
+      }
+    }
+    n -= m;
+  }
+  walk->u = u;
+}
+
+}  // namespace
+
+void SampleNearestRun(const uint8_t* const* rows, BitmapWalk* walk, int32_t n, uint8_t* out) {
+  if (n <= 0) return;  // the walk may stand outside: no row to look up
+  const uint32_t* words = Tables().words;
+  int64_t u = walk->u;
+  const int64_t du = walk->du;
+  if (walk->dv == 0) {
+    const uint8_t* row = rows[walk->v >> 16];
+    for (int32_t i = 0; i < n; ++i, u += du, out += 4) {
+      StoreWord(out, words[PixelAt(row, u >> 16)]);
+    }
+  } else {
+    int64_t v = walk->v;
+    const int64_t dv = walk->dv;
+    for (int32_t i = 0; i < n; ++i, u += du, v += dv, out += 4) {
+      StoreWord(out, words[PixelAt(rows[v >> 16], u >> 16)]);
+    }
+    walk->v = v;
+  }
+  walk->u = u;
+}
+
+void SampleSmoothRun(const uint8_t* const* rows, BitmapWalk* walk, int32_t n, uint8_t* out) {
+  if (n <= 0) return;  // the walk may stand outside: no rows to look up
+  const SpanTables& t = Tables();
+  if (walk->dv == 0) {
+    int64_t y = walk->v >> 16;
+    SmoothAlongRow(t, rows[y], rows[y + 1], (walk->v >> 13) & 7, walk, n, out);
+    return;
+  }
+  int64_t u = walk->u, v = walk->v;
+  const int64_t du = walk->du, dv = walk->dv;
+  for (int32_t i = 0; i < n; ++i, u += du, v += dv, out += 4) {
+    int64_t x = u >> 16, y = v >> 16;
+    StoreWord(out, BlendWord(PackedPair(t.blend, rows[y], x), PackedPair(t.blend, rows[y + 1], x),
+                             PairWeightsAt(t, u, v)));
+  }
+  walk->u = u;
+  walk->v = v;
+}
+
+}  // namespace glim
