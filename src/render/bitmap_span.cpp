@@ -1,6 +1,7 @@
 #include "render/bitmap_span.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "render/bitmap_sampling.h"
@@ -52,7 +53,25 @@ const SpanTables& Tables() {
 
 void StoreWord(uint8_t* p, uint32_t word) { std::memcpy(p, &word, sizeof word); }
 
-uint32_t PixelAt(const uint8_t* row, int64_t x) { return LoadPixel555(row, x) & kPixelMask; }
+// Pixel x of a row (little-endian 16-bit words) without bit 15, as one 16-bit load.
+uint32_t PixelAt(const uint8_t* row, int64_t x) {
+  uint16_t p;
+  std::memcpy(&p, row + 2 * x, sizeof p);
+  if constexpr (std::endian::native == std::endian::big) p = static_cast<uint16_t>(p >> 8 | p << 8);
+  return p & kPixelMask;
+}
+
+// Pixels x and x + 1 of a row as one 32-bit load: x in the low half, x + 1 in the high half
+// (bit 15 of each still set as stored).
+uint32_t PixelPairAt(const uint8_t* row, int64_t x) {
+  uint32_t pair;
+  std::memcpy(&pair, row + 2 * x, sizeof pair);
+  if constexpr (std::endian::native == std::endian::big) {
+    pair = (pair >> 8 & 0x00FF00FF) | (pair << 8 & 0xFF00FF00);  // both words byte-swapped
+    pair = pair >> 16 | pair << 16;
+  }
+  return pair;
+}
 
 // ---- Bilinear sums of pixel pairs ----
 //
@@ -69,7 +88,8 @@ uint32_t PixelAt(const uint8_t* row, int64_t x) { return LoadPixel555(row, x) & 
 // (weights w01, w11) adds low halves that together are still below 2^32 (weights w00 + w01 <= 8)
 // and high halves that together are S. Hence S = (top product + bottom product) >> 32, exactly.
 uint64_t PackedPair(const uint32_t* blend, const uint8_t* row, int64_t x) {
-  return static_cast<uint64_t>(blend[PixelAt(row, x)]) << 32 | blend[PixelAt(row, x + 1)];
+  uint32_t pair = PixelPairAt(row, x);
+  return static_cast<uint64_t>(blend[pair & kPixelMask]) << 32 | blend[pair >> 16 & kPixelMask];
 }
 
 // UnpackBlend of S (red S >> 24, green (S >> 13) & 0xFF, blue (S >> 2) & 0xFF) as a word.
