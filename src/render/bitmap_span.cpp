@@ -92,10 +92,20 @@ uint64_t PackedPair(const uint32_t* blend, const uint8_t* row, int64_t x) {
   return static_cast<uint64_t>(blend[pair & kPixelMask]) << 32 | blend[pair >> 16 & kPixelMask];
 }
 
-// UnpackBlend of S (red S >> 24, green (S >> 13) & 0xFF, blue (S >> 2) & 0xFF) as a word.
-uint32_t BlendWord(uint64_t top, uint64_t bottom, const PairWeights& w) {
-  uint32_t s = static_cast<uint32_t>((w.top * top + w.bottom * bottom) >> 32);
-  return (s >> 8 & 0xFF0000) | (s >> 5 & 0xFF00) | (s >> 2 & 0xFF);
+uint32_t BlendSum(uint64_t top, uint64_t bottom, const PairWeights& w) {
+  return static_cast<uint32_t>((w.top * top + w.bottom * bottom) >> 32);
+}
+
+// The smooth loops store the sums S first and turn them into colour words afterwards, in a
+// separate pass over the same (cache-hot) words: UnpackBlend (red S >> 24, green (S >> 13) &
+// 0xFF, blue (S >> 2) & 0xFF) as a word. Independent iterations of shifts and masks: compilers
+// turn the pass into vector code, four or more pixels per instruction.
+void SumsToWords(uint8_t* words, int32_t n) {
+  for (int32_t i = 0; i < n; ++i, words += 4) {
+    uint32_t s;
+    std::memcpy(&s, words, sizeof s);
+    StoreWord(words, (s >> 8 & 0xFF0000) | (s >> 5 & 0xFF00) | (s >> 2 & 0xFF));
+  }
 }
 
 // The weights entry of a position: the top three fraction bits of each axis (WeightsAt).
@@ -128,17 +138,21 @@ void SmoothAlongRow(const SpanTables& t, const uint8_t* top, const uint8_t* bott
         tops[j] = PackedPair(t.blend, top, lo + j);
         bottoms[j] = PackedPair(t.blend, bottom, lo + j);
       }
-      for (int32_t i = 0; i < m; ++i, u += du, out += 4) {
-        int64_t j = (u >> 16) - lo;
-        StoreWord(out, BlendWord(tops[j], bottoms[j], weights[(u >> 13) & 7]));
+      int64_t uj = u - lo * 0x10000;  // fraction bits unchanged; uj >> 16 = column - lo
+      for (int32_t i = 0; i < m; ++i, uj += du) {
+        StoreWord(out + 4 * i, BlendSum(tops[uj >> 16], bottoms[uj >> 16], weights[(uj >> 13) & 7]));
       }
     } else {
-      for (int32_t i = 0; i < m; ++i, u += du, out += 4) {
-        int64_t x = u >> 16;
-        StoreWord(out, BlendWord(PackedPair(t.blend, top, x), PackedPair(t.blend, bottom, x),
-                                 weights[(u >> 13) & 7]));
+      int64_t pu = u;
+      for (int32_t i = 0; i < m; ++i, pu += du) {
+        int64_t x = pu >> 16;
+        StoreWord(out + 4 * i, BlendSum(PackedPair(t.blend, top, x),
+                                        PackedPair(t.blend, bottom, x), weights[(pu >> 13) & 7]));
       }
     }
+    SumsToWords(out, m);
+    u += m * du;  // m steps of du, as a product: exact in 64 bits (m <= 256, |du| <= 2^31)
+    out += 4 * m;
     n -= m;
   }
   walk->u = u;
@@ -177,11 +191,12 @@ void SampleSmoothRun(const uint8_t* const* rows, BitmapWalk* walk, int32_t n, ui
   }
   int64_t u = walk->u, v = walk->v;
   const int64_t du = walk->du, dv = walk->dv;
-  for (int32_t i = 0; i < n; ++i, u += du, v += dv, out += 4) {
+  for (int32_t i = 0; i < n; ++i, u += du, v += dv) {
     int64_t x = u >> 16, y = v >> 16;
-    StoreWord(out, BlendWord(PackedPair(t.blend, rows[y], x), PackedPair(t.blend, rows[y + 1], x),
-                             PairWeightsAt(t, u, v)));
+    StoreWord(out + 4 * i, BlendSum(PackedPair(t.blend, rows[y], x),
+                                    PackedPair(t.blend, rows[y + 1], x), PairWeightsAt(t, u, v)));
   }
+  SumsToWords(out, n);
   walk->u = u;
   walk->v = v;
 }
