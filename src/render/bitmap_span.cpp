@@ -1,41 +1,32 @@
 #include "render/bitmap_span.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
-#include "render/bitmap_sampling.h"
 #include "render/fill_tables.h"
 
 namespace glim {
 namespace {
 
-constexpr int32_t kPixelValues = 1 << 15;  // 5-5-5 pixels; bit 15 plays no part
-constexpr uint32_t kPixelMask = kPixelValues - 1;
-
 // ---- Tables, built once per process ----
 //
-// words[p]   the colour word of pixel p: the 5-bit expansion of each field (Expand555).
-// blend[p]   PackForBlend(p): E(red) << 21 | E(green) << 10 | E(blue) >> 1.
-// pairs[i]   BilinearWeights entry i as two multipliers for pixel pairs (PairProduct below):
+// pairs[i]   BilinearWeights entry i as two multipliers for pixel pairs (PackedPair below):
 //            top = w10 << 32 | w00, bottom = w11 << 32 | w01.
-// 2 x 128 KB of words: one load replaces three field extractions and lookups per pixel.
+// The per-pixel tables (colour words, packed pixels) are SharedPixelTables.
 struct PairWeights {
   uint64_t top, bottom;
 };
 
 struct SpanTables {
-  uint32_t words[kPixelValues];
-  uint32_t blend[kPixelValues];
+  const uint32_t* words;
+  const uint32_t* blend;
   PairWeights pairs[kBilinearWeightCount];
 };
 
 void BuildSpanTables(SpanTables* t) {
   FillBuildSharedTables();
-  for (uint32_t p = 0; p < kPixelValues; ++p) {
-    t->words[p] = ColourWord(Expand555(p));
-    t->blend[p] = PackForBlend(p);
-  }
+  t->words = SharedPixelTables().words;
+  t->blend = SharedPixelTables().blend;
   for (int32_t i = 0; i < kBilinearWeightCount; ++i) {
     const BilinearWeight& w = BilinearWeights[i];
     t->pairs[i].top = static_cast<uint64_t>(w.w10) << 32 | static_cast<uint32_t>(w.w00);
@@ -53,26 +44,6 @@ const SpanTables& Tables() {
 
 void StoreWord(uint8_t* p, uint32_t word) { std::memcpy(p, &word, sizeof word); }
 
-// Pixel x of a row (little-endian 16-bit words) without bit 15, as one 16-bit load.
-uint32_t PixelAt(const uint8_t* row, int64_t x) {
-  uint16_t p;
-  std::memcpy(&p, row + 2 * x, sizeof p);
-  if constexpr (std::endian::native == std::endian::big) p = static_cast<uint16_t>(p >> 8 | p << 8);
-  return p & kPixelMask;
-}
-
-// Pixels x and x + 1 of a row as one 32-bit load: x in the low half, x + 1 in the high half
-// (bit 15 of each still set as stored).
-uint32_t PixelPairAt(const uint8_t* row, int64_t x) {
-  uint32_t pair;
-  std::memcpy(&pair, row + 2 * x, sizeof pair);
-  if constexpr (std::endian::native == std::endian::big) {
-    pair = (pair >> 8 & 0x00FF00FF) | (pair << 8 & 0xFF00FF00);  // both words byte-swapped
-    pair = pair >> 16 | pair << 16;
-  }
-  return pair;
-}
-
 // ---- Bilinear sums of pixel pairs ----
 //
 // SampleBilinearAt forms S = w00 * P(x, y) + w10 * P(x + 1, y) + w01 * P(x, y + 1) +
@@ -89,7 +60,8 @@ uint32_t PixelPairAt(const uint8_t* row, int64_t x) {
 // and high halves that together are S. Hence S = (top product + bottom product) >> 32, exactly.
 uint64_t PackedPair(const uint32_t* blend, const uint8_t* row, int64_t x) {
   uint32_t pair = PixelPairAt(row, x);
-  return static_cast<uint64_t>(blend[pair & kPixelMask]) << 32 | blend[pair >> 16 & kPixelMask];
+  return static_cast<uint64_t>(blend[pair & kPixel555Mask]) << 32 |
+         blend[pair >> 16 & kPixel555Mask];
 }
 
 uint32_t BlendSum(uint64_t top, uint64_t bottom, const PairWeights& w) {
@@ -104,7 +76,7 @@ void SumsToWords(uint8_t* words, int32_t n) {
   for (int32_t i = 0; i < n; ++i, words += 4) {
     uint32_t s;
     std::memcpy(&s, words, sizeof s);
-    StoreWord(words, (s >> 8 & 0xFF0000) | (s >> 5 & 0xFF00) | (s >> 2 & 0xFF));
+    StoreWord(words, UnpackBlendWord(s));
   }
 }
 
@@ -127,16 +99,22 @@ void SmoothAlongRow(const SpanTables& t, const uint8_t* top, const uint8_t* bott
   for (int32_t fx = 0; fx < kBilinearSteps; ++fx) weights[fx] = t.pairs[fx * kBilinearSteps + fy];
   int64_t u = walk->u;
   const int64_t du = walk->du;
-  uint64_t tops[kChunk + 1], bottoms[kChunk + 1];
+  uint64_t tops[kChunk], bottoms[kChunk];
+  uint32_t packedTop[kChunk + 1], packedBottom[kChunk + 1];
   while (n > 0) {
     int32_t m = std::min(n, kChunk);
     // Columns of the chunk: the positions are linear, so the ends bound them.
     int64_t first = u >> 16, last = (u + (m - 1) * du) >> 16;
     int64_t lo = std::min(first, last), span = std::max(first, last) - lo;
-    if (span < m) {  // span + 1 <= kChunk columns, each with its right neighbour
+    if (span < m) {  // span + 1 <= kChunk columns
+      // Each column packed once, then paired with its right neighbour (vector code).
+      for (int64_t j = 0; j <= span + 1; ++j) {  // column lo + span + 1 <= width - 1 exists
+        packedTop[j] = t.blend[PixelAt(top, lo + j)];
+        packedBottom[j] = t.blend[PixelAt(bottom, lo + j)];
+      }
       for (int64_t j = 0; j <= span; ++j) {
-        tops[j] = PackedPair(t.blend, top, lo + j);
-        bottoms[j] = PackedPair(t.blend, bottom, lo + j);
+        tops[j] = static_cast<uint64_t>(packedTop[j]) << 32 | packedTop[j + 1];
+        bottoms[j] = static_cast<uint64_t>(packedBottom[j]) << 32 | packedBottom[j + 1];
       }
       int64_t uj = u - lo * 0x10000;  // fraction bits unchanged; uj >> 16 = column - lo
       for (int32_t i = 0; i < m; ++i, uj += du) {

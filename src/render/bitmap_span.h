@@ -1,8 +1,7 @@
 // The inner loops of the bitmap painter: runs of pixels whose samples all lie inside the bitmap,
 // sampled without clamping and stored as colour words.
 //
-// A colour word is 0x00RRGGBB (red in bits 16..23, green 8..15, blue 0..7), stored in the
-// machine's byte order: on a little-endian machine exactly the pixel of a 32-bit surface (bytes
+// A colour word (ColourWord, bitmap_sampling.h) is 0x00RRGGBB, stored in the machine's byte order: on a little-endian machine exactly the pixel of a 32-bit surface (bytes
 // blue, green, red, 0), so the painter samples straight into such a surface.
 //
 // Positions (BitmapWalk) are 16.16 bitmap coordinates in 64 bits, stepped per pixel by adding
@@ -18,7 +17,7 @@
 
 #include <cstdint>
 
-#include "render/colour_tables.h"
+#include "render/bitmap_sampling.h"
 
 namespace glim {
 
@@ -26,14 +25,6 @@ struct BitmapWalk {
   int64_t u, v;    // 16.16 bitmap position of the current pixel
   int64_t du, dv;  // per pixel
 };
-
-constexpr uint32_t ColourWord(const RgbColour& c) {
-  return static_cast<uint32_t>(c.red) << 16 | static_cast<uint32_t>(c.green) << 8 | c.blue;
-}
-constexpr RgbColour WordColour(uint32_t word) {
-  return RgbColour{static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 8),
-                   static_cast<uint8_t>(word), 0};
-}
 
 // n pixels of the walk, nearest sampling, into words out[0 .. 4n - 1]. rows: the bitmap's row
 // table (16-bit little-endian 5-5-5 pixels; bit 15 is ignored).

@@ -144,9 +144,8 @@ bool WritesDirectly(const PixelOutput& out) {
 // Pixels sampled with clamping (outside the bitmap), one at a time.
 void ClampedRun(const Bitmap& bitmap, bool smooth, BitmapWalk* walk, int32_t n, uint8_t* out) {
   for (int32_t i = 0; i < n; ++i, out += 4) {
-    RgbColour c = smooth ? SampleBilinearAt(bitmap, walk->u, walk->v)
-                         : SampleNearestAt(bitmap, walk->u >> 16, walk->v >> 16);
-    uint32_t word = ColourWord(c);
+    uint32_t word = smooth ? BilinearWordAt(bitmap, walk->u, walk->v)
+                           : NearestWordAt(bitmap, walk->u >> 16, walk->v >> 16);
     std::memcpy(out, &word, sizeof word);
     walk->u += walk->du;
     walk->v += walk->dv;
