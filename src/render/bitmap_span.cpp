@@ -59,9 +59,8 @@ void StoreWord(uint8_t* p, uint32_t word) { std::memcpy(p, &word, sizeof word); 
 // (weights w01, w11) adds low halves that together are still below 2^32 (weights w00 + w01 <= 8)
 // and high halves that together are S. Hence S = (top product + bottom product) >> 32, exactly.
 uint64_t PackedPair(const uint32_t* blend, const uint8_t* row, int64_t x) {
-  uint32_t pair = PixelPairAt(row, x);
-  return static_cast<uint64_t>(blend[pair & kPixel555Mask]) << 32 |
-         blend[pair >> 16 & kPixel555Mask];
+  uint32_t pair = PixelPairAt(row, x) & (kPixel555Mask << 16 | kPixel555Mask);
+  return static_cast<uint64_t>(blend[pair & 0xFFFF]) << 32 | blend[pair >> 16];
 }
 
 uint32_t BlendSum(uint64_t top, uint64_t bottom, const PairWeights& w) {
@@ -80,10 +79,6 @@ void SumsToWords(uint8_t* words, int32_t n) {
   }
 }
 
-// The weights entry of a position: the top three fraction bits of each axis (WeightsAt).
-const PairWeights& PairWeightsAt(const SpanTables& t, int64_t u, int64_t v) {
-  return t.pairs[((u >> 13) & 7) * kBilinearSteps + ((v >> 13) & 7)];
-}
 
 // ---- Smooth runs along one bitmap row pair (dv = 0) ----
 //
@@ -118,7 +113,8 @@ void SmoothAlongRow(const SpanTables& t, const uint8_t* top, const uint8_t* bott
       }
       int64_t uj = u - lo * 0x10000;  // fraction bits unchanged; uj >> 16 = column - lo
       for (int32_t i = 0; i < m; ++i, uj += du) {
-        StoreWord(out + 4 * i, BlendSum(tops[uj >> 16], bottoms[uj >> 16], weights[(uj >> 13) & 7]));
+        int64_t j = uj >> 16;
+        StoreWord(out + 4 * i, BlendSum(tops[j], bottoms[j], weights[(uj >> 13) & 7]));
       }
     } else {
       int64_t pu = u;
@@ -169,10 +165,14 @@ void SampleSmoothRun(const uint8_t* const* rows, BitmapWalk* walk, int32_t n, ui
   }
   int64_t u = walk->u, v = walk->v;
   const int64_t du = walk->du, dv = walk->dv;
+  const uint32_t* blend = t.blend;  // locals: the stores below may alias nothing of these
+  const PairWeights* pairs = t.pairs;
   for (int32_t i = 0; i < n; ++i, u += du, v += dv) {
     int64_t x = u >> 16, y = v >> 16;
-    StoreWord(out + 4 * i, BlendSum(PackedPair(t.blend, rows[y], x),
-                                    PackedPair(t.blend, rows[y + 1], x), PairWeightsAt(t, u, v)));
+    // The WeightsAt entry ((u >> 13) & 7) * 8 + ((v >> 13) & 7), as one mask and one merge.
+    const PairWeights& w = pairs[(u >> 10 & 0x38) | (v >> 13 & 7)];
+    StoreWord(out + 4 * i,
+              BlendSum(PackedPair(blend, rows[y], x), PackedPair(blend, rows[y + 1], x), w));
   }
   SumsToWords(out, n);
   walk->u = u;

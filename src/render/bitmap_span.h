@@ -1,8 +1,9 @@
 // The inner loops of the bitmap painter: runs of pixels whose samples all lie inside the bitmap,
 // sampled without clamping and stored as colour words.
 //
-// A colour word (ColourWord, bitmap_sampling.h) is 0x00RRGGBB, stored in the machine's byte order: on a little-endian machine exactly the pixel of a 32-bit surface (bytes
-// blue, green, red, 0), so the painter samples straight into such a surface.
+// A colour word (ColourWord, bitmap_sampling.h) is 0x00RRGGBB, stored in the machine's byte
+// order: on a little-endian machine exactly the pixel of a 32-bit surface (bytes blue, green,
+// red, 0), so the painter samples straight into such a surface.
 //
 // Positions (BitmapWalk) are 16.16 bitmap coordinates in 64 bits, stepped per pixel by adding
 // (du, dv); a run leaves the walk at the pixel after it. The caller guarantees that every pixel of
