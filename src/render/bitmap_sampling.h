@@ -45,12 +45,8 @@ uint32_t BilinearWordAt(const Bitmap& bitmap, int64_t u, int64_t v);
 
 // ---- Pieces shared with the bitmap painter's unclamped loops ----
 
-// The little-endian 5-5-5 pixel x of a row.
-inline uint32_t LoadPixel555(const uint8_t* row, int64_t x) {
-  return row[2 * x] | static_cast<uint32_t>(row[2 * x + 1]) << 8;
-}
-
-// The same without bit 15 (0 .. kPixel555Values - 1), as one 16-bit load.
+// The little-endian 5-5-5 pixel x of a row without bit 15 (0 .. kPixel555Values - 1), as one
+// 16-bit load.
 constexpr int32_t kPixel555Values = 1 << 15;
 constexpr uint32_t kPixel555Mask = kPixel555Values - 1;
 inline uint32_t PixelAt(const uint8_t* row, int64_t x) {
@@ -113,26 +109,11 @@ inline uint32_t PackForBlend(uint32_t pixel) {
          kBlendFields.blue[pixel & 31];
 }
 
-// The colour of a packed sum of weight 8: each field divided by 8. Blue was stored halved, so it
-// comes out with 7 significant bits.
-inline RgbColour UnpackBlend(uint32_t sum) {
-  return RgbColour{static_cast<uint8_t>(sum >> 24), static_cast<uint8_t>((sum >> 13) & 0xFF),
-                   static_cast<uint8_t>((sum >> 2) & 0xFF), 0};
-}
-// The same as a colour word.
+// The colour word of a packed sum of weight 8: each field divided by 8 (red S >> 24, green
+// (S >> 13) & 0xFF, blue (S >> 2) & 0xFF). Blue was stored halved, so it comes out with 7
+// significant bits.
 inline uint32_t UnpackBlendWord(uint32_t sum) {
   return (sum >> 8 & 0xFF0000) | (sum >> 5 & 0xFF00) | (sum >> 2 & 0xFF);
-}
-
-// Four pixels (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1) blended with an entry of
-// BilinearWeights: four multiply-accumulates on packed pixels.
-inline RgbColour BlendFour(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11,
-                           const BilinearWeight& w) {
-  uint32_t sum = static_cast<uint32_t>(w.w00) * PackForBlend(p00) +
-                 static_cast<uint32_t>(w.w10) * PackForBlend(p10) +
-                 static_cast<uint32_t>(w.w01) * PackForBlend(p01) +
-                 static_cast<uint32_t>(w.w11) * PackForBlend(p11);
-  return UnpackBlend(sum);
 }
 
 // The BilinearWeights entry of a 16.16 position: the top three fraction bits of each axis.

@@ -67,10 +67,9 @@ uint32_t BlendSum(uint64_t top, uint64_t bottom, const PairWeights& w) {
   return static_cast<uint32_t>((w.top * top + w.bottom * bottom) >> 32);
 }
 
-// The smooth loops store the sums S first and turn them into colour words afterwards, in a
-// separate pass over the same (cache-hot) words: UnpackBlend (red S >> 24, green (S >> 13) &
-// 0xFF, blue (S >> 2) & 0xFF) as a word. Independent iterations of shifts and masks: compilers
-// turn the pass into vector code, four or more pixels per instruction.
+// The smooth loops store the sums S first and turn them into colour words afterwards
+// (UnpackBlendWord), in a separate pass over the same cache-hot words: independent iterations of
+// shifts and masks, which compilers turn into vector code, four or more pixels per instruction.
 void SumsToWords(uint8_t* words, int32_t n) {
   for (int32_t i = 0; i < n; ++i, words += 4) {
     uint32_t s;
@@ -79,12 +78,12 @@ void SumsToWords(uint8_t* words, int32_t n) {
   }
 }
 
-
 // ---- Smooth runs along one bitmap row pair (dv = 0) ----
 //
 // v, and with it both rows and the vertical eighth, stay fixed along the run. When a chunk of
 // pixels touches fewer columns than it has pixels (the bitmap is scaled up), the packed pairs of
-// those columns are formed once and the pixels only pick theirs.
+// those columns are formed once and each pixel only picks its pair and weights. The chunk's
+// columns lie between those of its first and last pixel (positions are linear in the pixel).
 
 constexpr int32_t kChunk = 256;
 
@@ -98,7 +97,6 @@ void SmoothAlongRow(const SpanTables& t, const uint8_t* top, const uint8_t* bott
   uint32_t packedTop[kChunk + 1], packedBottom[kChunk + 1];
   while (n > 0) {
     int32_t m = std::min(n, kChunk);
-    // Columns of the chunk: the positions are linear, so the ends bound them.
     int64_t first = u >> 16, last = (u + (m - 1) * du) >> 16;
     int64_t lo = std::min(first, last), span = std::max(first, last) - lo;
     if (span < m) {  // span + 1 <= kChunk columns
