@@ -211,11 +211,13 @@ std::vector<Case> Cases() {
   for (int32_t i = 0; i < 30; ++i) {
     int32_t bitmap = i % kBitmapCount;
     Matrix2D m;
+    // One entry per statement: the order of the draws must not depend on the compiler.
     if (i % 5 == 4) {
-      m = Make(wild(), wild(), wild(), wild(), static_cast<int32_t>(next()),
-               static_cast<int32_t>(next()));
+      m.a = wild(), m.b = wild(), m.c = wild(), m.d = wild();
+      m.tx = static_cast<int32_t>(next());
+      m.ty = static_cast<int32_t>(next());
     } else {
-      m = Make(tame(0x6000), tame(0x6000), tame(0x18000), tame(0x18000), 0, 0);
+      m.a = tame(0x6000), m.b = tame(0x6000), m.c = tame(0x18000), m.d = tame(0x18000);
       if (i % 3 == 0) m.b = 0;  // axis-aligned rows
       // Pixel (145, 2) lands on a random point of the bitmap (roughly: products wrap as they
       // may, the painter must cope with any result).
@@ -274,7 +276,7 @@ TEST(BitmapPainterExactness, EveryPathGivesTheClampedSamplesOfEveryPixel) {
   EXPECT_EQ(renders, 8 * 2 * 3 * 2 * static_cast<int32_t>(cases.size()));
   // The bytes of all renders as the painter gave them before its fast paths were written: the
   // reference shares the samplers and the span writers, this does not.
-  EXPECT_EQ(hash, 18406394810335746837ull);
+  EXPECT_EQ(hash, 10793619437729412549ull);
 }
 
 }  // namespace
