@@ -23,46 +23,57 @@ RgbColour SampleBilinear(const Bitmap& bitmap, int32_t u, int32_t v) {
   return SampleBilinearAt(bitmap, u, v);
 }
 
+const PixelTables& SharedPixelTables() {
+  static PixelTables tables;  // zero-initialised storage, filled once below
+  static const bool built = [] {
+    for (uint32_t p = 0; p < kPixel555Values; ++p) {
+      tables.words[p] = ColourWord(Expand555(p));
+      tables.blend[p] = PackForBlend(p);
+    }
+    return true;
+  }();
+  (void)built;
+  return tables;
+}
+
 RgbColour SampleNearestAt(const Bitmap& bitmap, int64_t x, int64_t y) {
-  if (!HasPixels(bitmap)) return {};
-  x = std::clamp<int64_t>(x, 0, bitmap.width - 1);
-  y = std::clamp<int64_t>(y, 0, bitmap.height - 1);
-  return Expand555(LoadPixel555(RowOf(bitmap, y), x));
+  return WordColour(NearestWordAt(bitmap, x, y));
 }
 
 RgbColour SampleBilinearAt(const Bitmap& bitmap, int64_t u, int64_t v) {
-  if (!HasPixels(bitmap)) return {};
-  BilinearWeight w = WeightsAt(u, v);
-  int64_t x = u >> 16;
-  int64_t y = v >> 16;
-  // Beyond an edge the weight of the missing neighbour moves onto the edge pixel.
-  if (x < 0) {
-    x = 0;
-    w.w00 += w.w10, w.w10 = 0;
-    w.w01 += w.w11, w.w11 = 0;
-  } else if (x >= bitmap.width - 1) {
-    x = bitmap.width - 2;
-    w.w10 += w.w00, w.w00 = 0;
-    w.w11 += w.w01, w.w01 = 0;
-  }
-  if (y < 0) {
-    y = 0;
-    w.w00 += w.w01, w.w01 = 0;
-    w.w10 += w.w11, w.w11 = 0;
-  } else if (y >= bitmap.height - 1) {
-    y = bitmap.height - 2;
-    w.w01 += w.w00, w.w00 = 0;
-    w.w11 += w.w10, w.w10 = 0;
-  }
-  // A bitmap one pixel wide (or high) has x = -1 here and uses its single column for both
-  // neighbours; the zero weight then falls on the same pixel. Clamping every index keeps each
-  // read inside the bitmap without changing any weighted pixel.
-  int64_t x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(x + 1, bitmap.width - 1);
-  int64_t y0 = std::max<int64_t>(y, 0), y1 = std::min<int64_t>(y + 1, bitmap.height - 1);
-  const uint8_t* top = RowOf(bitmap, y0);
-  const uint8_t* bottom = RowOf(bitmap, y1);
-  return BlendFour(LoadPixel555(top, x0), LoadPixel555(top, x1), LoadPixel555(bottom, x0),
-                   LoadPixel555(bottom, x1), w);
+  return WordColour(BilinearWordAt(bitmap, u, v));
+}
+
+uint32_t NearestWordAt(const Bitmap& bitmap, int64_t x, int64_t y) {
+  if (!HasPixels(bitmap)) return 0;
+  x = std::clamp<int64_t>(x, 0, bitmap.width - 1);
+  y = std::clamp<int64_t>(y, 0, bitmap.height - 1);
+  return SharedPixelTables().words[PixelAt(RowOf(bitmap, y), x)];
+}
+
+// Beyond an edge the weight of the missing neighbour moves onto the edge pixel: for x < 0 the
+// pair (w00, w10) becomes (w00 + w10, 0) on column 0, for x >= width - 1 it becomes (0, w00 + w10)
+// on column width - 1, and likewise for (w01, w11) and for the rows. Since the sum is linear,
+// w00 * P + w10 * P = (w00 + w10) * P: moving a weight onto the edge pixel is the same as
+// reading the edge pixel for the missing neighbour. So every entry keeps its weight and each of
+// the four reads clamps its own index: columns clamp(x, 0, width - 1) and clamp(x + 1, 0,
+// width - 1), rows alike. This covers a bitmap one pixel wide or high too (both neighbours are
+// its single column or row), and keeps every read inside the bitmap. No branches.
+uint32_t BilinearWordAt(const Bitmap& bitmap, int64_t u, int64_t v) {
+  if (!HasPixels(bitmap)) return 0;
+  const BilinearWeight& w = WeightsAt(u, v);
+  const int64_t x = u >> 16, y = v >> 16;
+  const int64_t lastColumn = bitmap.width - 1, lastRow = bitmap.height - 1;
+  const int64_t x0 = std::clamp<int64_t>(x, 0, lastColumn);
+  const int64_t x1 = std::clamp<int64_t>(x + 1, 0, lastColumn);  // |x| < 2^47: no overflow
+  const uint8_t* top = RowOf(bitmap, std::clamp<int64_t>(y, 0, lastRow));
+  const uint8_t* bottom = RowOf(bitmap, std::clamp<int64_t>(y + 1, 0, lastRow));
+  const uint32_t* blend = SharedPixelTables().blend;
+  uint32_t sum = static_cast<uint32_t>(w.w00) * blend[PixelAt(top, x0)] +
+                 static_cast<uint32_t>(w.w10) * blend[PixelAt(top, x1)] +
+                 static_cast<uint32_t>(w.w01) * blend[PixelAt(bottom, x0)] +
+                 static_cast<uint32_t>(w.w11) * blend[PixelAt(bottom, x1)];
+  return UnpackBlendWord(sum);
 }
 
 }  // namespace glim

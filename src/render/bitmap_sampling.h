@@ -8,9 +8,14 @@
 // (x, y + 1) and (x + 1, y + 1). Callers sampling around pixel centres subtract 0x8000 first.
 //
 // A bitmap without pixels or with a width or height below 1 samples black.
+//
+// Colour words: the samplers' results also come as 0x00RRGGBB (red in bits 16..23, green 8..15,
+// blue 0..7), the form the bitmap painter stores (bitmap_span.h).
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "movie/bitmap.h"
 #include "render/colour_tables.h"
@@ -26,12 +31,52 @@ RgbColour SampleBilinear(const Bitmap& bitmap, int32_t u, int32_t v);
 RgbColour SampleNearestAt(const Bitmap& bitmap, int64_t x, int64_t y);
 RgbColour SampleBilinearAt(const Bitmap& bitmap, int64_t u, int64_t v);
 
+constexpr uint32_t ColourWord(const RgbColour& c) {
+  return static_cast<uint32_t>(c.red) << 16 | static_cast<uint32_t>(c.green) << 8 | c.blue;
+}
+constexpr RgbColour WordColour(uint32_t word) {
+  return RgbColour{static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 8),
+                   static_cast<uint8_t>(word), 0};
+}
+
+// The same samples as colour words.
+uint32_t NearestWordAt(const Bitmap& bitmap, int64_t x, int64_t y);
+uint32_t BilinearWordAt(const Bitmap& bitmap, int64_t u, int64_t v);
+
 // ---- Pieces shared with the bitmap painter's unclamped loops ----
 
-// The little-endian 5-5-5 pixel x of a row.
-inline uint32_t LoadPixel555(const uint8_t* row, int64_t x) {
-  return row[2 * x] | static_cast<uint32_t>(row[2 * x + 1]) << 8;
+// The little-endian 5-5-5 pixel x of a row without bit 15 (0 .. kPixel555Values - 1), as one
+// 16-bit load.
+constexpr int32_t kPixel555Values = 1 << 15;
+constexpr uint32_t kPixel555Mask = kPixel555Values - 1;
+inline uint32_t PixelAt(const uint8_t* row, int64_t x) {
+  uint16_t p;
+  std::memcpy(&p, row + 2 * x, sizeof p);
+  if constexpr (std::endian::native == std::endian::big) p = static_cast<uint16_t>(p >> 8 | p << 8);
+  return p & kPixel555Mask;
 }
+
+// Pixels x and x + 1 of a row as one 32-bit load: x in the low half, x + 1 in the high half, each
+// as stored (bit 15 not yet removed).
+inline uint32_t PixelPairAt(const uint8_t* row, int64_t x) {
+  uint32_t pair;
+  std::memcpy(&pair, row + 2 * x, sizeof pair);
+  if constexpr (std::endian::native == std::endian::big) {
+    pair = (pair >> 8 & 0x00FF00FF) | (pair << 8 & 0xFF00FF00);  // bytes of each word swapped
+    pair = pair >> 16 | pair << 16;                              // and the words
+  }
+  return pair;
+}
+
+// Per-pixel tables for every 15-bit pixel value, built once per process (thread-safe):
+//   words[p]  the colour word of Expand555(p)
+//   blend[p]  PackForBlend(p)
+// 2 x 128 KB: one load replaces three field extractions and lookups per pixel.
+struct PixelTables {
+  uint32_t words[kPixel555Values];
+  uint32_t blend[kPixel555Values];
+};
+const PixelTables& SharedPixelTables();
 
 inline RgbColour Expand555(uint32_t pixel) {
   return RgbColour{static_cast<uint8_t>(Expand5((pixel >> 10) & 31)),
@@ -64,22 +109,11 @@ inline uint32_t PackForBlend(uint32_t pixel) {
          kBlendFields.blue[pixel & 31];
 }
 
-// The colour of a packed sum of weight 8: each field divided by 8. Blue was stored halved, so it
-// comes out with 7 significant bits.
-inline RgbColour UnpackBlend(uint32_t sum) {
-  return RgbColour{static_cast<uint8_t>(sum >> 24), static_cast<uint8_t>((sum >> 13) & 0xFF),
-                   static_cast<uint8_t>((sum >> 2) & 0xFF), 0};
-}
-
-// Four pixels (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1) blended with an entry of
-// BilinearWeights: four multiply-accumulates on packed pixels.
-inline RgbColour BlendFour(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11,
-                           const BilinearWeight& w) {
-  uint32_t sum = static_cast<uint32_t>(w.w00) * PackForBlend(p00) +
-                 static_cast<uint32_t>(w.w10) * PackForBlend(p10) +
-                 static_cast<uint32_t>(w.w01) * PackForBlend(p01) +
-                 static_cast<uint32_t>(w.w11) * PackForBlend(p11);
-  return UnpackBlend(sum);
+// The colour word of a packed sum of weight 8: each field divided by 8 (red S >> 24, green
+// (S >> 13) & 0xFF, blue (S >> 2) & 0xFF). Blue was stored halved, so it comes out with 7
+// significant bits.
+inline uint32_t UnpackBlendWord(uint32_t sum) {
+  return (sum >> 8 & 0xFF0000) | (sum >> 5 & 0xFF00) | (sum >> 2 & 0xFF);
 }
 
 // The BilinearWeights entry of a 16.16 position: the top three fraction bits of each axis.

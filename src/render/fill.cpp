@@ -1,8 +1,11 @@
 #include "render/fill.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 
+#include "render/bitmap_span.h"
 #include "render/geometry.h"
 #include "render/pixel_output.h"
 
@@ -91,49 +94,62 @@ uint8_t Interpolate(int32_t cp, int32_t cc, int32_t p, int32_t c, int32_t j) {
 
 // ---- Bitmaps ----
 
-// The bitmap painter's sample position, stepped per pixel. 64 bits: u starts as a 32-bit 16.16
-// value and moves by |inverse.a| <= 2^31 per pixel; over a span of n < 2^31 pixels it stays
+// The bitmap painter's sample range. Positions are 64-bit (BitmapWalk): u starts as a 32-bit
+// 16.16 value and moves by |inverse.a| <= 2^31 per pixel; over a span of n < 2^31 pixels it stays
 // within 2^31 + 2^15 + n * 2^31 < 2^63, and so does the position of the span's last pixel. Exact
-// positions matter: the unclamped loop relies on every pixel between two inside pixels being
-// inside, which holds because the positions are exactly linear in x.
-struct BitmapWalk {
-  int64_t u, v;    // 16.16 bitmap position of the current pixel
-  int64_t du, dv;  // per pixel
+// positions matter: the unclamped runs rely on every pixel between two inside pixels being
+// inside, which holds because the positions are exactly linear in x and the inside region is a
+// rectangle (convex).
+struct BitmapRange {
   int64_t width, height;  // the range 0 <= u >> 16 < width, 0 <= v >> 16 < height samples inside
-  bool smooth;
-
-  bool Inside(int64_t pu, int64_t pv) const {
-    int64_t x = pu >> 16, y = pv >> 16;
+  bool Inside(int64_t u, int64_t v) const {
+    int64_t x = u >> 16, y = v >> 16;
     return x >= 0 && x < width && y >= 0 && y < height;
   }
 };
 
-RgbColour ClampedSample(const Bitmap& bitmap, const BitmapWalk& walk, int64_t u, int64_t v) {
-  return walk.smooth ? SampleBilinearAt(bitmap, u, v) : SampleNearestAt(bitmap, u >> 16, v >> 16);
+// Where the painter's colour words go. Direct: a 32-bit surface on a little-endian machine,
+// whose pixels are the words themselves (bytes blue, green, red, 0); the runs sample straight
+// into the row. Otherwise words are collected in chunks of kMaxSpanPixels and handed to
+// WriteSpanRgb, which reduces them for the surface format.
+struct BitmapTarget {
+  PixelOutput* out;
+  bool direct;
+
+  // Pixels x0 <= x < x0 + n from produce(words, count), which stores `count` words in turn.
+  template <typename Produce>
+  void Write(int32_t x0, int32_t n, Produce produce) const {
+    if (direct) {
+      produce(out->row + 4 * static_cast<int64_t>(x0), n);
+      return;
+    }
+    uint32_t words[kMaxSpanPixels];
+    RgbColour colours[kMaxSpanPixels];
+    while (n > 0) {
+      int32_t m = std::min(n, kMaxSpanPixels);
+      produce(reinterpret_cast<uint8_t*>(words), m);
+      for (int32_t i = 0; i < m; ++i) colours[i] = WordColour(words[i]);
+      WriteSpanRgb(out, x0, x0 + m, colours);
+      x0 += m;
+      n -= m;
+    }
+  }
+};
+
+bool WritesDirectly(const PixelOutput& out) {
+  return std::endian::native == std::endian::little && out.formatIndex == 7 &&
+         out.row != nullptr;
 }
 
-// Pixels whose sample lies inside: no clamping, rows through the row table.
-void NearestChunk(const uint8_t* const* rows, BitmapWalk* walk, int32_t n, RgbColour* colours) {
-  int64_t u = walk->u, v = walk->v;
-  for (int32_t i = 0; i < n; ++i, u += walk->du, v += walk->dv) {
-    colours[i] = Expand555(LoadPixel555(rows[v >> 16], u >> 16));
+// Pixels sampled with clamping (outside the bitmap), one at a time.
+void ClampedRun(const Bitmap& bitmap, bool smooth, BitmapWalk* walk, int32_t n, uint8_t* out) {
+  for (int32_t i = 0; i < n; ++i, out += 4) {
+    uint32_t word = smooth ? BilinearWordAt(bitmap, walk->u, walk->v)
+                           : NearestWordAt(bitmap, walk->u >> 16, walk->v >> 16);
+    std::memcpy(out, &word, sizeof word);
+    walk->u += walk->du;
+    walk->v += walk->dv;
   }
-  walk->u = u;
-  walk->v = v;
-}
-
-// Smooth: width and height of the walk are one less than the bitmap's, so x + 1 and y + 1 exist.
-void SmoothChunk(const uint8_t* const* rows, BitmapWalk* walk, int32_t n, RgbColour* colours) {
-  int64_t u = walk->u, v = walk->v;
-  for (int32_t i = 0; i < n; ++i, u += walk->du, v += walk->dv) {
-    int64_t x = u >> 16;
-    const uint8_t* top = rows[v >> 16];
-    const uint8_t* bottom = rows[(v >> 16) + 1];
-    colours[i] = BlendFour(LoadPixel555(top, x), LoadPixel555(top, x + 1),
-                           LoadPixel555(bottom, x), LoadPixel555(bottom, x + 1), WeightsAt(u, v));
-  }
-  walk->u = u;
-  walk->v = v;
 }
 
 // ---- Preparation ----
@@ -265,55 +281,50 @@ void PaintBitmapSpan(Rasterizer* rasterizer, int32_t x0, int32_t x1, RasterFill*
     return;
   }
   const Bitmap& bitmap = *fill->bitmap;
+  const bool smooth = rasterizer->smoothBitmaps;
   SPoint start;
   MatrixTransformPoint(fill->inverse, SPoint{ShiftUp(x0, 16), ShiftUp(out.pixelRow, 16)}, &start);
-  BitmapWalk walk{start.x, start.y, fill->inverse.a, fill->inverse.b,
-                  bitmap.width, bitmap.height, rasterizer->smoothBitmaps};
-  if (walk.smooth) {
+  BitmapWalk walk{start.x, start.y, fill->inverse.a, fill->inverse.b};
+  BitmapRange range{bitmap.width, bitmap.height};
+  if (smooth) {
     // Sample around pixel centres; the right and lower neighbours must exist.
-    walk.width -= 1;
-    walk.height -= 1;
+    range.width -= 1;
+    range.height -= 1;
     walk.u -= 0x8000;
     walk.v -= 0x8000;
   }
-  RgbColour colours[kMaxSpanPixels];
+  const BitmapTarget target{&out, WritesDirectly(out)};
 
-  // Left end. Consecutive pixels go out together: the same writes in the same order.
-  int32_t n = 0;
-  while (x0 + n < x1 && !walk.Inside(walk.u, walk.v)) {
-    colours[n++] = ClampedSample(bitmap, walk, walk.u, walk.v);
+  // Left end: consecutive pixels go out together, the same writes in the same order.
+  BitmapWalk left = walk;
+  int32_t leftCount = 0;
+  while (x0 + leftCount < x1 && !range.Inside(walk.u, walk.v)) {
+    ++leftCount;
     walk.u += walk.du;
     walk.v += walk.dv;
-    if (n == kMaxSpanPixels) {
-      WriteSpanRgb(&out, x0, x0 + n, colours);
-      x0 += n;
-      n = 0;
-    }
   }
-  WriteSpanRgb(&out, x0, x0 + n, colours);  // nothing when n = 0
-  x0 += n;
+  target.Write(x0, leftCount,
+               [&](uint8_t* words, int32_t n) { ClampedRun(bitmap, smooth, &left, n, words); });
+  x0 += leftCount;
 
   // Right end, from the last pixel backwards.
   while (x0 < x1) {
     int64_t k = x1 - 1 - x0;
-    int64_t u = walk.u + k * walk.du, v = walk.v + k * walk.dv;
-    if (walk.Inside(u, v)) break;
-    RgbColour colour = ClampedSample(bitmap, walk, u, v);
-    WriteSpanRgb(&out, x1 - 1, x1, &colour);
+    BitmapWalk last{walk.u + k * walk.du, walk.v + k * walk.dv, walk.du, walk.dv};
+    if (range.Inside(last.u, last.v)) break;
+    target.Write(x1 - 1, 1,
+                 [&](uint8_t* words, int32_t n) { ClampedRun(bitmap, smooth, &last, n, words); });
     --x1;
   }
 
   // Between: the first and the last pixel sample inside, so every pixel between does.
-  while (x0 < x1) {
-    int32_t count = std::min(x1 - x0, kMaxSpanPixels);
-    if (walk.smooth) {
-      SmoothChunk(fill->rowTable, &walk, count, colours);
+  target.Write(x0, x1 - x0, [&](uint8_t* words, int32_t n) {
+    if (smooth) {
+      SampleSmoothRun(fill->rowTable, &walk, n, words);
     } else {
-      NearestChunk(fill->rowTable, &walk, count, colours);
+      SampleNearestRun(fill->rowTable, &walk, n, words);
     }
-    WriteSpanRgb(&out, x0, x0 + count, colours);
-    x0 += count;
-  }
+  });
 }
 
 int32_t GradientIndexAt(const RasterFill& fill, int32_t px, int32_t py) {
