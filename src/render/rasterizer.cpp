@@ -73,6 +73,12 @@ struct RowReplay {
   CoverageRun* runs = nullptr;  // the kept coverage runs of a pixel row, in list order
   int32_t runCount = 0;
   int32_t runCapacity = 0;
+  // When every kept run is empty or covered by one fill in all four sub-rows over whole pixels,
+  // resolving the runs is nothing but painter calls: those calls, in pixels, in order.
+  bool paintsOnly = false;
+  ReplaySpan* paints = nullptr;
+  int32_t paintCount = 0;
+  int32_t paintCapacity = 0;
 };
 
 namespace {
@@ -105,6 +111,7 @@ void FreeRowReplay(Rasterizer* r) {
   if (r->rowReplay == nullptr) return;
   std::free(r->rowReplay->spans);
   std::free(r->rowReplay->runs);
+  std::free(r->rowReplay->paints);
   delete r->rowReplay;
   r->rowReplay = nullptr;
 }
@@ -600,6 +607,47 @@ void RepeatSpans(Rasterizer* r) {
   }
 }
 
+// The kept runs as ResolveRow resolves them, when that is painter calls only: a run covered by
+// one fill in all four sub-rows takes the full runs of the same fill after it (as ResolveRow
+// joins them) and, when the joined run starts and ends on pixel boundaries, is exactly one
+// painter call over its pixels (no partial pixel, nothing blended); empty runs resolve to
+// nothing. Any other run blends, and then the copy is resolved by ResolveRow. False then, or
+// when there is no room for the list.
+bool FindPaintsOnly(RowReplay* replay) {
+  constexpr int32_t kFullCount = 4;  // fills recorded in all four sub-rows
+  replay->paintCount = 0;
+  const CoverageRun* runs = replay->runs;
+  for (int32_t i = 0; i < replay->runCount;) {
+    const CoverageRun& run = runs[i++];
+    if (run.count == 0) continue;
+    if (run.count != kFullCount || !run.uniform) return false;
+    int32_t x1 = run.x1;
+    while (i < replay->runCount && runs[i].count == kFullCount && runs[i].uniform &&
+           runs[i].fills[0] == run.fills[0]) {
+      x1 = runs[i++].x1;
+    }
+    if ((run.x0 & (kSubRows - 1)) != 0 || (x1 & (kSubRows - 1)) != 0) return false;
+    void* paints = replay->paints;
+    if (!GrowArray(&paints, &replay->paintCapacity, replay->paintCount + 1, sizeof(ReplaySpan)))
+      return false;
+    replay->paints = static_cast<ReplaySpan*>(paints);
+    replay->paints[replay->paintCount++] =
+        ReplaySpan{run.fills[0], run.x0 / kSubRows, x1 / kSubRows};
+  }
+  return true;
+}
+
+// Pixel row py resolved from the kept runs when they are painter calls only (FindPaintsOnly):
+// what ResolveRow makes of a copy of them, without the copy.
+void RepeatPaints(Rasterizer* r, int32_t py) {
+  const RowReplay& replay = *r->rowReplay;
+  RasterBeginRow(r, py);
+  for (int32_t i = 0; i < replay.paintCount; ++i) {
+    RasterFill* fill = replay.paints[i].fill;
+    if (fill->painter != nullptr) fill->painter(r, replay.paints[i].a, replay.paints[i].b, fill);
+  }
+}
+
 // Keeps a copy of the run list of the pixel row about to be resolved; false when there is no
 // list or no room for the copy.
 bool KeepRuns(Rasterizer* r) {
@@ -614,6 +662,7 @@ bool KeepRuns(Rasterizer* r) {
   for (const CoverageRun* run = r->runs; run != nullptr; run = run->next) {
     replay->runs[replay->runCount++] = *run;
   }
+  replay->paintsOnly = FindPaintsOnly(replay);
   return true;
 }
 
@@ -662,6 +711,14 @@ int32_t RepeatBand(Rasterizer* r, int32_t y, int32_t end) {
       continue;
     }
     // A whole pixel row after a kept one: copies of its runs.
+    if (haveRuns && (row & (kSubRows - 1)) == 0 && row + kSubRows <= end && r->runs == nullptr &&
+        replay.paintsOnly) {
+      row += kSubRows;
+      r->y = row - 1;
+      RepeatPaints(r, (row - 1) / kSubRows);
+      lastCrossed = true;
+      continue;
+    }
     if (haveRuns && (row & (kSubRows - 1)) == 0 && row + kSubRows <= end && r->runs == nullptr &&
         RepeatRuns(r)) {
       row += kSubRows;
