@@ -45,14 +45,7 @@ std::string CaseName(const char* who, SceneKind kind, Size size, bool aa) {
 }
 
 void Ours(benchmark::State& state, SceneKind kind, Size size, bool aa) {
-  SceneRenderer renderer;
-  if (!renderer.Open(WriteSceneMovie(BuildScene(kind, size.width, size.height)), size.width,
-                     size.height, aa)) {
-    state.SkipWithError("the scene did not load");
-    return;
-  }
-  for (auto _ : state) renderer.RenderFull();
-  SetFrameCounters(state, int64_t{size.width} * size.height);
+  MeasureFullRedraw(state, kind, size.width, size.height, aa);
 }
 
 void Cairo(benchmark::State& state, SceneKind kind, Size size, bool aa) {

@@ -1,9 +1,12 @@
-// Counters of the rendering benchmarks: the time of one frame and of one pixel of the frame.
+// Counters of the rendering benchmarks (the time of one frame and of one pixel of the frame) and
+// the measured loop they share: a scene repainted whole, frame after frame.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+
+#include "scenes.h"
 
 namespace glim::bench {
 
@@ -14,6 +17,19 @@ inline void SetFrameCounters(benchmark::State& state, int64_t pixels) {
   const Counter::Flags kPerUnit = Counter::kIsIterationInvariantRate | Counter::kInvert;
   state.counters["per_frame"] = Counter(1, kPerUnit);
   state.counters["per_pixel"] = Counter(static_cast<double>(pixels), kPerUnit);
+}
+
+// Renders `kind` at width x height, the whole frame each iteration.
+inline void MeasureFullRedraw(benchmark::State& state, SceneKind kind, int32_t width,
+                              int32_t height, bool antiAliased) {
+  SceneRenderer renderer;
+  if (!renderer.Open(WriteSceneMovie(BuildScene(kind, width, height)), width, height,
+                     antiAliased)) {
+    state.SkipWithError("the scene did not load");
+    return;
+  }
+  for (auto _ : state) renderer.RenderFull();
+  SetFrameCounters(state, int64_t{width} * height);
 }
 
 }  // namespace glim::bench

@@ -24,14 +24,7 @@ struct Size {
 constexpr Size kSizes[] = {{550, 400}, {1920, 1080}};
 
 void FullRedraw(benchmark::State& state, SceneKind kind, Size size, bool antiAliased) {
-  SceneRenderer renderer;
-  if (!renderer.Open(WriteSceneMovie(BuildScene(kind, size.width, size.height)), size.width,
-                     size.height, antiAliased)) {
-    state.SkipWithError("the scene did not load");
-    return;
-  }
-  for (auto _ : state) renderer.RenderFull();
-  SetFrameCounters(state, int64_t{size.width} * size.height);
+  MeasureFullRedraw(state, kind, size.width, size.height, antiAliased);
 }
 
 void MovingDisc(benchmark::State& state, bool antiAliased, bool repaintAll) {

@@ -55,16 +55,8 @@ TEST(TextPixels, AntiAliasedOutlinesMatchFreeTypeAt48Pixels) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       ours[static_cast<size_t>(y) * w + x] = (255 - ReadSurfacePixel(surface, x, y).red) / 255.0;
-  std::vector<uint8_t> reference =
-      testing::FreeTypeCoverage(kDejaVuSans, line, layout, kEmPixels, origin, w, h);
-  std::vector<double> theirs(reference.begin(), reference.end());
-  for (double& c : theirs) c /= 255;
-  testing::CoverageAgreement a = testing::CompareCoverage(ours, theirs, w, h);
-  std::printf("rendered: ink pixels %d, IoU of the half-covered masks %.4f, soft IoU %.4f, "
-              "coverage ratio %.4f, centroid shift (%.3f, %.3f) px\n",
-              a.inkPixels, a.iou, a.softIou, a.coverageRatio, a.shiftX, a.shiftY);
-  RecordProperty("IoU", std::to_string(a.iou));
-  RecordProperty("SoftIoU", std::to_string(a.softIou));
+  testing::CoverageAgreement a = testing::CompareWithFreeType(
+      "rendered", ours, kDejaVuSans, line, layout, kEmPixels, origin, w, h);
   ASSERT_GT(a.inkPixels, 5000);  // about 6% of a 790 x 120 area
   // Outline points are whole quarter pixels and coverage comes in sixteenths (4 x 4 samples):
   // measured IoU 0.950, soft IoU 0.958, coverage 0.9% above FreeType's, centroids 0.07 pixels

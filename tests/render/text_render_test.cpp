@@ -70,16 +70,8 @@ TEST_F(OutlineTextTest, DejaVuLineMatchesFreeTypeAt48Pixels) {
   std::vector<uint16_t> samples = SampleEdges(*o, w, h);
   std::vector<double> ours(samples.begin(), samples.end());
   for (double& c : ours) c /= 256;
-  std::vector<uint8_t> reference =
-      testing::FreeTypeCoverage(kDejaVuSans, line, layout, kEmPixels, origin, w, h);
-  std::vector<double> theirs(reference.begin(), reference.end());
-  for (double& c : theirs) c /= 255;
-  testing::CoverageAgreement a = testing::CompareCoverage(ours, theirs, w, h);
-  std::printf("outlines: ink pixels %d, IoU of the half-covered masks %.4f, soft IoU %.4f, "
-              "coverage ratio %.4f, centroid shift (%.3f, %.3f) px\n",
-              a.inkPixels, a.iou, a.softIou, a.coverageRatio, a.shiftX, a.shiftY);
-  RecordProperty("IoU", std::to_string(a.iou));
-  RecordProperty("SoftIoU", std::to_string(a.softIou));
+  testing::CoverageAgreement a = testing::CompareWithFreeType(
+      "outlines", ours, kDejaVuSans, line, layout, kEmPixels, origin, w, h);
   ASSERT_GT(a.inkPixels, 5000);  // the line really drew: about 6% of a 790 x 120 area
   // Device points are whole quarter pixels, so every outline point moves by up to 1/8 pixel
   // (1/16 on average) and the em square's rounding adds up to 1/40 pixel at this size: measured

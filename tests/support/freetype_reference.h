@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,25 @@ inline CoverageAgreement CompareCoverage(const std::vector<double>& ours,
     a.shiftX = xOurs / sumOurs - xTheirs / sumTheirs;
     a.shiftY = yOurs / sumOurs - yTheirs / sumTheirs;
   }
+  return a;
+}
+
+// `ours` (coverage 0..1 per pixel of a w x h area) against FreeType's rendering of the same line
+// (FreeTypeCoverage); prints the agreement under `label` and records IoU and soft IoU as test
+// properties.
+inline CoverageAgreement CompareWithFreeType(const char* label, const std::vector<double>& ours,
+                                             const char* fontFile, const std::u32string& line,
+                                             const TextLine& layout, int emPixels, SPoint origin,
+                                             int w, int h) {
+  std::vector<uint8_t> reference = FreeTypeCoverage(fontFile, line, layout, emPixels, origin, w, h);
+  std::vector<double> theirs(reference.begin(), reference.end());
+  for (double& c : theirs) c /= 255;
+  CoverageAgreement a = CompareCoverage(ours, theirs, w, h);
+  std::printf("%s: ink pixels %d, IoU of the half-covered masks %.4f, soft IoU %.4f, "
+              "coverage ratio %.4f, centroid shift (%.3f, %.3f) px\n",
+              label, a.inkPixels, a.iou, a.softIou, a.coverageRatio, a.shiftX, a.shiftY);
+  ::testing::Test::RecordProperty("IoU", std::to_string(a.iou));
+  ::testing::Test::RecordProperty("SoftIoU", std::to_string(a.softIou));
   return a;
 }
 
