@@ -294,26 +294,39 @@ int64_t FixedDiv64(int64_t a, int64_t b) {
   return negative ? -static_cast<int64_t>(q) : static_cast<int64_t>(q);
 }
 
-// Moves a curve on to row t (see RasterStepEdge).
+// Moves a curve on to row t (see RasterStepEdge). The stepping runs on locals: through the
+// record, every step would wait for the store of the one before.
 void StepCurve(ActiveEdge* a, int32_t t) {
   const int64_t X0 = a->X;
   const int64_t Y0 = a->Y;
   const int64_t row = int64_t{t} << 16;
-  if (a->Y < row) {
-    while (a->stepsLeft >= 0) {
-      a->Y += a->dY >> 8;
-      a->dY += a->ddY;
-      a->stepsLeft -= 1;
-      a->X += a->dX >> 8;
-      a->dX += a->ddX;
-      if (a->Y >= row) break;
+  int64_t X = X0;
+  int64_t Y = Y0;
+  if (Y < row) {
+    int64_t dX = a->dX;
+    int64_t dY = a->dY;
+    const int64_t ddX = a->ddX;
+    const int64_t ddY = a->ddY;
+    int32_t stepsLeft = a->stepsLeft;
+    while (stepsLeft >= 0) {
+      Y += dY >> 8;
+      dY += ddY;
+      stepsLeft -= 1;
+      X += dX >> 8;
+      dX += ddX;
+      if (Y >= row) break;
     }
+    a->X = X;
+    a->Y = Y;
+    a->dX = dX;
+    a->dY = dY;
+    a->stepsLeft = stepsLeft;
   }
-  if (a->exact && a->Y != Y0) {
-    int64_t back = FixedDiv64(FixedMul64(row - a->Y, a->X - X0), a->Y - Y0);
-    a->x = RoundToUnit(a->X + back);
+  if (a->exact && Y != Y0) {
+    int64_t back = FixedDiv64(FixedMul64(row - Y, X - X0), Y - Y0);
+    a->x = RoundToUnit(X + back);
   } else {
-    a->x = RoundToUnit(a->X);
+    a->x = RoundToUnit(X);
   }
 }
 
