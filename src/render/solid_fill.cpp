@@ -37,26 +37,42 @@ uint8_t* RepeatPattern(uint8_t* dst, size_t count, const uint8_t* pattern) {
   return dst;
 }
 
-// Eight 32-bit lanes: one 32-byte store where the machine has one, two 16-byte stores elsewhere.
+// Eight and four 32-bit lanes: one 32-byte (16-byte) store where the machine has one.
 typedef uint32_t EightWords __attribute__((vector_size(32)));
+typedef uint32_t FourWords __attribute__((vector_size(16)));
 
-// `count` copies of a little-endian word: 64-byte blocks of sixteen words, then single words.
-// Spans of solid colour are most of what a frame writes, and in a frame that fits the cache the
-// store width is the limit: the 32-byte version (chosen once, when the library loads, on
-// machines that have it) fills about 1.4 times as fast as 16-byte stores.
+// `count` copies of a little-endian word: 64-byte blocks of sixteen words, then the rest with at
+// most two vector stores, the last one ending at the end of the span and overlapping words
+// already written (with the same word, so the overlap changes nothing). Spans of solid colour
+// are most of what a frame writes; in a frame that fits the cache the store width is the limit,
+// and short spans (small shapes, strokes) are dominated by their tails: the 32-byte version
+// (chosen once, when the library loads, on machines that have it) fills about 1.4 times as fast
+// as 16-byte stores.
 __attribute__((target_clones("avx2", "default")))
 uint8_t* StoreWords(uint8_t* dst, uint32_t word, size_t count) {
   uint8_t bytes[4];
   StoreLE32(bytes, word);
   uint32_t native;  // the word's bytes in memory order, whatever the machine's byte order
   std::memcpy(&native, bytes, 4);
+  uint8_t* const end = dst + 4 * count;
+  if (count < 4) {
+    for (; dst != end; dst += 4) std::memcpy(dst, &native, 4);
+    return end;
+  }
+  const FourWords four = {native, native, native, native};
+  if (count < 8) {
+    std::memcpy(dst, &four, 16);
+    std::memcpy(end - 16, &four, 16);
+    return end;
+  }
   const EightWords eight = {native, native, native, native, native, native, native, native};
   for (size_t i = 0; i < count / 16; ++i, dst += 64) {
     std::memcpy(dst, &eight, 32);
     std::memcpy(dst + 32, &eight, 32);
   }
-  for (size_t i = 0; i < count % 16; ++i, dst += 4) StoreLE32(dst, word);
-  return dst;
+  if (end - dst >= 32) std::memcpy(dst, &eight, 32);
+  if (end != dst) std::memcpy(end - 32, &eight, 32);
+  return end;
 }
 
 // The bits of `word` selected by `mask` replace those of the word at p.

@@ -118,6 +118,31 @@ TEST(SolidPainters, CopyTheBlockAnchoredAtSurfacePixelZero) {
   ReleasePalette(palette);
 }
 
+// The word painters store vector blocks and finish with overlapping stores: every span of a row
+// must cover exactly its pixels, whatever its start and length.
+TEST(SolidPainters, WordSpansOfEveryStartAndLengthCoverExactlyTheirPixels) {
+  constexpr int32_t kWidth = 70;
+  for (const FormatMix& m : {kFormatMixes[5], kFormatMixes[7]}) {
+    FillTarget target(m.format, kWidth, 1);
+    RasterFill fill;
+    FillInit(&fill, &target.raster);
+    BuildSolidBlock(SolidMix{m.a, m.b, 0}, m.format, fill.block);
+    fill.painter = SolidPainter(m.format);
+    for (int32_t x0 = 0; x0 <= kWidth; ++x0) {
+      for (int32_t x1 = x0; x1 <= kWidth; ++x1) {
+        Scribble(target.surface.pixels, static_cast<size_t>(target.surface.rowBytes));
+        std::vector<uint32_t> before(kWidth);
+        for (int32_t x = 0; x < kWidth; ++x) before[x] = target.Raw(x, 0);
+        target.Paint(&fill, 0, x0, x1);
+        for (int32_t x = 0; x < kWidth; ++x) {
+          ASSERT_EQ(target.Raw(x, 0), x >= x0 && x < x1 ? m.a : before[x])
+              << "format " << m.format << ", span " << x0 << ".." << x1 << ", pixel " << x;
+        }
+      }
+    }
+  }
+}
+
 TEST(SolidFill, ColoursReadBackInEveryFormat) {
   struct Case {
     int32_t format;
