@@ -29,6 +29,8 @@ struct RasterFill;
 struct ActiveEdge;
 struct RowReplay;
 
+constexpr int32_t kSubRows = 4;  // anti-aliased raster units per pixel, on each axis
+
 // Paints pixels x0 <= x < x1 of the rasterizer's current pixel row with `fill`; nothing when
 // x0 >= x1.
 using SpanPainter = void (*)(Rasterizer* rasterizer, int32_t x0, int32_t x1, RasterFill* fill);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "render/band_repeat.h"
 #include "render/coverage.h"
 #include "render/fill_tables.h"
 
@@ -14,107 +15,6 @@ namespace {
 constexpr int kActiveEdgesPerBlock = 128;
 constexpr int kRunsPerBlock = 128;
 constexpr int kRampsPerBlock = 16;
-constexpr int32_t kSubRows = 4;  // anti-aliased raster units per pixel, on each axis
-
-// ---- Bands of vertical edges ----
-//
-// Large flat areas (the background, rectangles) are bands of rows in which every active edge is
-// a vertical line. In such a band every row does exactly what the row before did, so the first
-// row is crossed as usual while its spans are kept, and the rows after it repeat them.
-//
-// Why a repeated row is exact. Take rows y .. end - 1 where
-//   (a) every active edge is a straight edge with slope 0 (a vertical line),
-//   (b) no edge is bucketed on rows y + 1 .. end - 1 and no active edge ends before end, and
-//   (c) before and after crossing row y the fill stack is at rest: no top fill, no entered fills,
-//       and every fill of an active edge has inside count 0 and is off the entered list.
-// The crossing of a row reads only: the active list (order, x, fills, direction, rule), the
-// fills' inside counts, on-list flags, entered list and order keys, the top fill, and run start
-// (only while there is a top fill). By (b) the list holds the same edges on every band row; a
-// vertical line steps by X += 0, so x never changes and the sort moves nothing. By (c) the state
-// the crossing reads is the same at the start of row y + 1 as at the start of row y (order keys
-// never change during a pass). Crossing is deterministic, so row y + 1 emits the same spans
-// (fill, a, b) in the same order and leaves the same state again; by induction every band row
-// does. Emitting a span depends on nothing else of the row: the clip is the pass's, and the
-// painters take their pixel row, pattern rows and dither rows from the row selected by
-// RasterBeginRow, which the repeat calls for each row as the scan would. So the repeat makes
-// exactly the painter calls the scan would make. The edges that end at `end` are dropped after
-// the band, as the scan drops them after crossing row end - 1.
-//
-// Anti-aliased, the band rows are sub-rows. A sub-row is repeated by recording the kept spans
-// (RecordSpan) after StartCoverageRow, exactly as the scan records them, and skipped when
-// StartCoverageRow fails, as the scan skips it (for vertical lines nothing is lost: stepping
-// would not move them; the one difference, that a skipped last row leaves its ending edges
-// active for one more row, is kept by not dropping them then). A pixel row whose four sub-rows
-// lie in the band gets the same coverage runs as the pixel row before it when that one's sub-rows
-// lay in the band too: the run list is built only by StartCoverageRow and RecordSpan from the
-// same calls. So the runs of such a pixel row are kept before ResolveRow and copies of them are
-// resolved for the next pixel rows instead of recording four sub-rows again; ResolveRow reads
-// its own pixel row for every sample. Pool answers are the same too: at the start of a pixel
-// row no run is in use (ResolveRow returns them all) and pools never give blocks back, so the
-// K runs the kept row held at once are there again for its copy, and a run the scan was refused
-// at a block limit would be refused again. (Only a system that refuses a block once and grants
-// it later could make the scan differ; such a pass has lost pieces unpredictably anyway.)
-//
-// Cost: finding a band looks at the active list and, once per pass in total, at the row table.
-// The buffers grow to the largest row seen (two spans per active edge at most) and stay.
-
-struct ReplaySpan {
-  RasterFill* fill;
-  int32_t a, b;  // raster units, as EmitSpan received them
-};
-
-}  // namespace
-
-struct RowReplay {
-  bool overflow = false;  // a span could not be kept: the row cannot be repeated
-  ReplaySpan* spans = nullptr;
-  int32_t spanCount = 0;
-  int32_t spanCapacity = 0;
-  CoverageRun* runs = nullptr;  // the kept coverage runs of a pixel row, in list order
-  int32_t runCount = 0;
-  int32_t runCapacity = 0;
-  // When every kept run is empty or covered by one fill in all four sub-rows over whole pixels,
-  // resolving the runs is nothing but painter calls: those calls, in pixels, in order.
-  bool paintsOnly = false;
-  ReplaySpan* paints = nullptr;
-  int32_t paintCount = 0;
-  int32_t paintCapacity = 0;
-};
-
-namespace {
-
-// Grows *items to hold `needed` elements of `size` bytes (doubling); false when it cannot.
-bool GrowArray(void** items, int32_t* capacity, int32_t needed, size_t size) {
-  if (needed <= *capacity) return true;
-  int64_t wanted = std::max<int64_t>(int64_t{needed}, int64_t{*capacity} * 2);
-  wanted = std::max<int64_t>(wanted, 16);
-  if (wanted > INT32_MAX || static_cast<uint64_t>(wanted) > SIZE_MAX / size) return false;
-  void* grown = std::realloc(*items, static_cast<size_t>(wanted) * size);
-  if (grown == nullptr) return false;
-  *items = grown;
-  *capacity = static_cast<int32_t>(wanted);
-  return true;
-}
-
-void KeepSpan(RowReplay* replay, RasterFill* fill, int32_t a, int32_t b) {
-  if (replay->overflow) return;
-  void* spans = replay->spans;
-  if (!GrowArray(&spans, &replay->spanCapacity, replay->spanCount + 1, sizeof(ReplaySpan))) {
-    replay->overflow = true;
-    return;
-  }
-  replay->spans = static_cast<ReplaySpan*>(spans);
-  replay->spans[replay->spanCount++] = ReplaySpan{fill, a, b};
-}
-
-void FreeRowReplay(Rasterizer* r) {
-  if (r->rowReplay == nullptr) return;
-  std::free(r->rowReplay->spans);
-  std::free(r->rowReplay->runs);
-  std::free(r->rowReplay->paints);
-  delete r->rowReplay;
-  r->rowReplay = nullptr;
-}
 
 // ---- The fill stack ----
 //
@@ -134,8 +34,6 @@ void FreeRowReplay(Rasterizer* r) {
   // Painters paint nothing for x0 >= x1, so such a call is left out.
   if (x0 < x1 && fill->painter != nullptr) fill->painter(r, x0, x1, fill);
 }
-
-[[gnu::noinline]] void KeepSpan(RowReplay* replay, RasterFill* fill, int32_t a, int32_t b);
 
 [[gnu::always_inline]] inline void EmitSpan(Rasterizer* r, RasterFill* fill, int32_t a, int32_t b) {
   if (__builtin_expect(r->keepSpans, 0)) KeepSpan(r->rowReplay, fill, a, b);
@@ -576,190 +474,6 @@ bool ScanRow(Rasterizer* r, int32_t y, bool* inOrder) {
   return true;
 }
 
-// ---- Repeating rows down a band (see "Bands of vertical edges") ----
-
-bool FillAtRest(const RasterFill* fill) {
-  return fill == nullptr || (fill->insideCount == 0 && !fill->onList);
-}
-
-// Condition (c): nothing entered, no top, every fill of an active edge outside and unlisted.
-bool FillStackAtRest(const Rasterizer* r) {
-  if (r->topFill != nullptr || r->activeFills != nullptr) return false;
-  for (const ActiveEdge* e = r->activeEdges; e != nullptr; e = e->next) {
-    if (!FillAtRest(e->fill0) || !FillAtRest(e->fill1)) return false;
-  }
-  return true;
-}
-
-// The first row after y with bucketed edges (rasterClip.ymax when none). *searched is the first
-// such row found so far in this pass: the table is searched forwards only, each entry once.
-int32_t NextBucketRow(const Rasterizer* r, int32_t y, int32_t* searched) {
-  if (*searched <= y) {
-    int32_t row = y + 1;
-    while (row < r->rasterClip.ymax && r->rowTable[row - r->rasterClip.ymin] == nullptr) ++row;
-    *searched = row;
-  }
-  return *searched;
-}
-
-// The end of the band of vertical edges that starts at row y (conditions (a), (b) and the
-// "before" half of (c)), or y + 1 when there is none.
-int32_t VerticalBandEnd(Rasterizer* r, int32_t y, int32_t* searched) {
-  if (r->slantedEdges != 0 || !FillStackAtRest(r)) return y + 1;
-  int32_t end = NextBucketRow(r, y, searched);
-  for (const ActiveEdge* e = r->activeEdges; e != nullptr; e = e->next) {
-    end = std::min(end, e->yEnd);
-  }
-  return end;
-}
-
-void RepeatSpans(Rasterizer* r) {
-  const RowReplay& replay = *r->rowReplay;
-  for (int32_t i = 0; i < replay.spanCount; ++i) {
-    PaintSpan(r, replay.spans[i].fill, replay.spans[i].a, replay.spans[i].b);
-  }
-}
-
-// The kept runs as ResolveRow resolves them, when that is painter calls only: a run covered by
-// one fill in all four sub-rows takes the full runs of the same fill after it (as ResolveRow
-// joins them) and, when the joined run starts and ends on pixel boundaries, is exactly one
-// painter call over its pixels (no partial pixel, nothing blended); empty runs resolve to
-// nothing. Any other run blends, and then the copy is resolved by ResolveRow. False then, or
-// when there is no room for the list.
-bool FindPaintsOnly(RowReplay* replay) {
-  constexpr int32_t kFullCount = 4;  // fills recorded in all four sub-rows
-  replay->paintCount = 0;
-  const CoverageRun* runs = replay->runs;
-  for (int32_t i = 0; i < replay->runCount;) {
-    const CoverageRun& run = runs[i++];
-    if (run.count == 0) continue;
-    if (run.count != kFullCount || !run.uniform) return false;
-    int32_t x1 = run.x1;
-    while (i < replay->runCount && runs[i].count == kFullCount && runs[i].uniform &&
-           runs[i].fills[0] == run.fills[0]) {
-      x1 = runs[i++].x1;
-    }
-    if ((run.x0 & (kSubRows - 1)) != 0 || (x1 & (kSubRows - 1)) != 0) return false;
-    void* paints = replay->paints;
-    if (!GrowArray(&paints, &replay->paintCapacity, replay->paintCount + 1, sizeof(ReplaySpan)))
-      return false;
-    replay->paints = static_cast<ReplaySpan*>(paints);
-    replay->paints[replay->paintCount++] =
-        ReplaySpan{run.fills[0], run.x0 / kSubRows, x1 / kSubRows};
-  }
-  return true;
-}
-
-// Pixel row py resolved from the kept runs when they are painter calls only (FindPaintsOnly):
-// what ResolveRow makes of a copy of them, without the copy.
-void RepeatPaints(Rasterizer* r, int32_t py) {
-  const RowReplay& replay = *r->rowReplay;
-  RasterBeginRow(r, py);
-  for (int32_t i = 0; i < replay.paintCount; ++i) {
-    RasterFill* fill = replay.paints[i].fill;
-    if (fill->painter != nullptr) fill->painter(r, replay.paints[i].a, replay.paints[i].b, fill);
-  }
-}
-
-// Keeps a copy of the run list of the pixel row about to be resolved; false when there is no
-// list or no room for the copy.
-bool KeepRuns(Rasterizer* r) {
-  RowReplay* replay = r->rowReplay;
-  replay->runCount = 0;
-  if (r->runs == nullptr) return false;
-  int32_t count = 0;
-  for (const CoverageRun* run = r->runs; run != nullptr; run = run->next) ++count;
-  void* runs = replay->runs;
-  if (!GrowArray(&runs, &replay->runCapacity, count, sizeof(CoverageRun))) return false;
-  replay->runs = static_cast<CoverageRun*>(runs);
-  for (const CoverageRun* run = r->runs; run != nullptr; run = run->next) {
-    replay->runs[replay->runCount++] = *run;
-  }
-  replay->paintsOnly = FindPaintsOnly(replay);
-  return true;
-}
-
-// Makes the run list a copy of the kept runs, as four sub-rows recording the kept spans would
-// have made it; false (with no list) when the pool cannot give the runs.
-bool RepeatRuns(Rasterizer* r) {
-  const RowReplay& replay = *r->rowReplay;
-  CoverageRun* head = nullptr;
-  CoverageRun** link = &head;
-  for (int32_t i = 0; i < replay.runCount; ++i) {
-    CoverageRun* run = r->runPool.AllocateAs<CoverageRun>();
-    if (run == nullptr) {
-      while (head != nullptr) {
-        CoverageRun* next = head->next;
-        r->runPool.Release(head);
-        head = next;
-      }
-      return false;
-    }
-    *run = replay.runs[i];
-    run->next = nullptr;
-    *link = run;
-    link = &run->next;
-  }
-  r->runs = head;
-  r->runCursor = head;
-  return true;
-}
-
-// Row y has been scanned with its spans kept; repeats it down to row end - 1 when the fill stack
-// came to rest again (the "after" half of (c)) and returns the next row to scan.
-int32_t RepeatBand(Rasterizer* r, int32_t y, int32_t end) {
-  const RowReplay& replay = *r->rowReplay;
-  bool repeatable = !replay.overflow && FillStackAtRest(r);
-  if (r->antiAlias && (y & (kSubRows - 1)) == kSubRows - 1) ResolveRow(r, y / kSubRows);
-  if (!repeatable) return y + 1;
-  bool lastCrossed = true;
-  bool haveRuns = false;
-  int32_t row = y + 1;
-  while (row < end) {
-    r->y = row;
-    if (!r->antiAlias) {
-      RasterBeginRow(r, row);
-      RepeatSpans(r);
-      ++row;
-      continue;
-    }
-    // A whole pixel row after a kept one: copies of its runs.
-    if (haveRuns && (row & (kSubRows - 1)) == 0 && row + kSubRows <= end && r->runs == nullptr &&
-        replay.paintsOnly) {
-      row += kSubRows;
-      r->y = row - 1;
-      RepeatPaints(r, (row - 1) / kSubRows);
-      lastCrossed = true;
-      continue;
-    }
-    if (haveRuns && (row & (kSubRows - 1)) == 0 && row + kSubRows <= end && r->runs == nullptr &&
-        RepeatRuns(r)) {
-      row += kSubRows;
-      r->y = row - 1;
-      ResolveRow(r, (row - 1) / kSubRows);
-      lastCrossed = true;
-      continue;
-    }
-    lastCrossed = StartCoverageRow(r);
-    if (lastCrossed) RepeatSpans(r);
-    if ((row & (kSubRows - 1)) == kSubRows - 1) {
-      // Keep the runs when this pixel row lay in the band and the next one does too.
-      haveRuns = row - (kSubRows - 1) >= y && row + 1 + kSubRows <= end && KeepRuns(r);
-      ResolveRow(r, row / kSubRows);
-    }
-    ++row;
-  }
-  if (lastCrossed) {
-    ActiveEdge* edge = r->activeEdges;
-    while (edge != nullptr) {
-      ActiveEdge* following = edge->next;
-      if (edge->yEnd <= end) DropActiveEdge(r, edge);
-      edge = following;
-    }
-  }
-  return end;
-}
-
 // After a pass every fill is outside again. Closed outlines leave every fill when their row
 // ends, so this only acts after open outlines or lost edges; it keeps their state from leaking
 // into later passes (where a fill still marked as listed would never be listed again) and
@@ -839,6 +553,12 @@ void RasterSetUpEdge(ActiveEdge* a, const RasterEdge& edge, int32_t y, bool exac
 }
 
 void RasterStepEdge(ActiveEdge* a, int32_t t) { StepEdge(a, t); }
+
+void RasterPaintSpan(Rasterizer* r, RasterFill* fill, int32_t a, int32_t b) {
+  PaintSpan(r, fill, a, b);
+}
+
+void RasterDropActiveEdge(Rasterizer* r, ActiveEdge* edge) { DropActiveEdge(r, edge); }
 
 // ---- Life cycle ----
 
@@ -947,7 +667,7 @@ void RasterRun(Rasterizer* r) {
   // The surface is memory of our own: there is no drawing by others to wait for.
   if (HasRowTable(*r)) {
     if (r->rowReplay == nullptr) r->rowReplay = new (std::nothrow) RowReplay;
-    int32_t searched = r->rasterClip.ymin;  // see NextBucketRow
+    int32_t searched = r->rasterClip.ymin;  // see VerticalBandEnd
     bool inOrder = true;                    // the active list is sorted by x
     int32_t y = r->rasterClip.ymin;
     while (y < r->rasterClip.ymax) {

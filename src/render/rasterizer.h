@@ -96,4 +96,12 @@ void RasterSetUpEdge(ActiveEdge* a, const RasterEdge& edge, int32_t y, bool exac
 // Moves `a` on to row t (the next row for lines; curves step until they reach it).
 void RasterStepEdge(ActiveEdge* a, int32_t t);
 
+// ---- For the band repeat (band_repeat.h) ----
+
+// What the scan does with a span of the current row: records it (anti-aliased) or paints it,
+// clipped.
+void RasterPaintSpan(Rasterizer* r, RasterFill* fill, int32_t a, int32_t b);
+// Takes `edge` off the active list and gives it back to the pool.
+void RasterDropActiveEdge(Rasterizer* r, ActiveEdge* edge);
+
 }  // namespace glim
