@@ -240,9 +240,8 @@ void HashBytes(const std::vector<uint8_t>& bytes, uint64_t* hash) {
 }
 
 // Mappings along bitmap rows with at most one column per pixel, where the painter takes eight
-// pixels at a time: runs whose last group is cut short at every length, steps at and just below one
-// column in both directions, and runs that end on the last column pair of the
-// bitmap.
+// pixels at a time: runs whose last group is cut short at every length, steps at and just below
+// one column in both directions, and runs that end on the last column pair of the bitmap.
 std::vector<Case> GroupCases() {
   std::vector<Case> cases = {
       {"one to one, mirrored", 1, Make(-0x10000, 0, 0, 0x10000, 0xF00000, 0x8000)},
