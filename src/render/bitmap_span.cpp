@@ -1,6 +1,7 @@
 #include "render/bitmap_span.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "render/fill_tables.h"
@@ -106,6 +107,8 @@ struct RowWeights {
   uint32_t w00[kBilinearSteps], w10[kBilinearSteps], w01[kBilinearSteps], w11[kBilinearSteps];
 };
 
+std::atomic<bool> gWideRowsAllowed{true};  // UseWideBitmapRows
+
 #ifdef GLIM_WIDE_ROWS
 // Chosen once per process: whether the machine (and its operating system) runs 32-byte integer
 // vector code.
@@ -114,7 +117,14 @@ bool WideRowsAvailable() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
   }();
-  return available;
+  return available && gWideRowsAllowed.load(std::memory_order_relaxed);
+}
+
+// Lane k: entries[index[k] & 7].
+__attribute__((target("avx2"))) inline __m256i PickEntries(const uint32_t* entries,
+                                                           __m256i index) {
+  return _mm256_permutevar8x32_epi32(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entries)), index);
 }
 
 // Eight pixels at a time, for steps of at most one column per pixel (|du| <= 0x10000). Within a
@@ -133,13 +143,6 @@ bool WideRowsAvailable() {
 // 7 * 2^16, so all fit 32 bits. Lanes past the end of the run (the last group) compute on
 // whatever their positions give: the permutes only use the low three bits of an index, so no
 // lane reads outside the loaded entries, and those lanes are not stored.
-// Lane k: entries[index[k] & 7].
-__attribute__((target("avx2"))) inline __m256i PickEntries(const uint32_t* entries,
-                                                           __m256i index) {
-  return _mm256_permutevar8x32_epi32(
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entries)), index);
-}
-
 __attribute__((target("avx2"))) void SmoothColumnsWide(const PackedColumns& columns,
                                                        const RowWeights& w, int32_t uj,
                                                        int32_t du, int32_t n, uint8_t* out) {
@@ -253,6 +256,8 @@ void SmoothAlongRow(const SpanTables& t, const uint8_t* top, const uint8_t* bott
 }
 
 }  // namespace
+
+void UseWideBitmapRows(bool use) { gWideRowsAllowed.store(use, std::memory_order_relaxed); }
 
 void SampleNearestRun(const uint8_t* const* rows, BitmapWalk* walk, int32_t n, uint8_t* out) {
   if (n <= 0) return;  // the walk may stand outside: no row to look up

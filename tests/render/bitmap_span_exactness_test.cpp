@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "render/bitmap_span.h"
 #include "render/fill.h"
 #include "render/geometry.h"
 #include "render/pixel_output.h"
@@ -323,6 +324,19 @@ TEST(BitmapPainterExactness, EightPixelStepsGiveTheClampedSamplesOfEveryPixel) {
   uint64_t hash = 0;
   EXPECT_EQ(CompareWithReference(cases, &hash),
             8 * 2 * 3 * 2 * static_cast<int32_t>(cases.size()));
+}
+
+// Machines without 32-byte vectors take one pixel per step along rows: the same bytes.
+TEST(BitmapPainterExactness, OnePixelStepsAlongRowsGiveTheSameBytes) {
+  UseWideBitmapRows(false);
+  const std::vector<Case> cases = Cases(), groupCases = GroupCases();
+  uint64_t hash = 0xCBF29CE484222325ULL, groupHash = 0;
+  int32_t renders = CompareWithReference(cases, &hash);
+  int32_t groupRenders = CompareWithReference(groupCases, &groupHash);
+  UseWideBitmapRows(true);
+  EXPECT_EQ(renders, 8 * 2 * 3 * 2 * static_cast<int32_t>(cases.size()));
+  EXPECT_EQ(groupRenders, 8 * 2 * 3 * 2 * static_cast<int32_t>(groupCases.size()));
+  EXPECT_EQ(hash, 10793619437729412549ull);
 }
 
 }  // namespace
