@@ -183,62 +183,71 @@ __attribute__((target("avx2"))) void SmoothColumnsWide(const PackedColumns& colu
     }
   }
 }
-#endif
 
-// One pixel at a time from packed columns: the pair of column j for PackedPair's product.
-void SmoothColumnsNarrow(const PackedColumns& columns, const PairWeights* weights, int64_t uj,
-                         int64_t du, int32_t n, uint8_t* out) {
-  for (int32_t i = 0; i < n; ++i, uj += du) {
-    int64_t j = uj >> 16;
-    uint64_t top = static_cast<uint64_t>(columns.top[j]) << 32 | columns.top[j + 1];
-    uint64_t bottom = static_cast<uint64_t>(columns.bottom[j]) << 32 | columns.bottom[j + 1];
-    StoreWord(out + 4 * i, BlendSum(top, bottom, weights[(uj >> 13) & 7]));
+// One chunk of m <= kChunk pixels with |du| <= 0x10000; top and bottom point at column lo of
+// their rows, uj = u - lo * 2^16. The last pixel lies (m - 1) * |du| / 2^16 <= m - 1 columns from
+// the first, so with the first one's fraction (below one column) span <= m - 1 and the columns
+// 0 .. span + 1 fit the arrays; they exist in the rows (column lo + span + 1 <= width - 1).
+void SmoothChunkWide(const SpanTables& t, const uint8_t* top, const uint8_t* bottom, int64_t span,
+                     const RowWeights& weights, int64_t uj, int64_t du, int32_t m, uint8_t* out) {
+  PackedColumns columns;
+  for (int64_t j = 0; j <= span + 1; ++j) {
+    columns.top[j] = t.blend[PixelAt(top, j)];
+    columns.bottom[j] = t.blend[PixelAt(bottom, j)];
   }
-  SumsToWords(out, n);
+  for (int32_t j = 1; j <= kGroup; ++j) columns.top[span + 1 + j] = 0;
+  for (int32_t j = 1; j <= kGroup; ++j) columns.bottom[span + 1 + j] = 0;
+  // uj < (span + 1) * 2^16 <= 2^24 and |du| <= 2^16 (see SmoothColumnsWide).
+  SmoothColumnsWide(columns, weights, static_cast<int32_t>(uj), static_cast<int32_t>(du), m, out);
 }
+#endif
 
 void SmoothAlongRow(const SpanTables& t, const uint8_t* top, const uint8_t* bottom,
                     int64_t fy, BitmapWalk* walk, int32_t n, uint8_t* out) {
   PairWeights weights[kBilinearSteps];  // by horizontal eighth
-  RowWeights rowWeights;
-  for (int32_t fx = 0; fx < kBilinearSteps; ++fx) {
-    weights[fx] = t.pairs[fx * kBilinearSteps + fy];
-    const BilinearWeight& w = BilinearWeights[fx * kBilinearSteps + fy];
-    rowWeights.w00[fx] = static_cast<uint32_t>(w.w00);
-    rowWeights.w10[fx] = static_cast<uint32_t>(w.w10);
-    rowWeights.w01[fx] = static_cast<uint32_t>(w.w01);
-    rowWeights.w11[fx] = static_cast<uint32_t>(w.w11);
-  }
+  for (int32_t fx = 0; fx < kBilinearSteps; ++fx) weights[fx] = t.pairs[fx * kBilinearSteps + fy];
   int64_t u = walk->u;
   const int64_t du = walk->du;
 #ifdef GLIM_WIDE_ROWS
   const bool wide = du >= -0x10000 && du <= 0x10000 && WideRowsAvailable();
+  RowWeights rowWeights;
+  if (wide) {
+    for (int32_t fx = 0; fx < kBilinearSteps; ++fx) {
+      const BilinearWeight& w = BilinearWeights[fx * kBilinearSteps + fy];
+      rowWeights.w00[fx] = static_cast<uint32_t>(w.w00);
+      rowWeights.w10[fx] = static_cast<uint32_t>(w.w10);
+      rowWeights.w01[fx] = static_cast<uint32_t>(w.w01);
+      rowWeights.w11[fx] = static_cast<uint32_t>(w.w11);
+    }
+  }
 #endif
-  PackedColumns columns;
+  uint64_t tops[kChunk], bottoms[kChunk];
+  uint32_t packedTop[kChunk + 1], packedBottom[kChunk + 1];
   while (n > 0) {
     int32_t m = std::min(n, kChunk);
     int64_t first = u >> 16, last = (u + (m - 1) * du) >> 16;
     int64_t lo = std::min(first, last), span = std::max(first, last) - lo;
-    if (span < m) {  // span + 1 <= kChunk columns
-      // Each column packed once (vector code).
-      for (int64_t j = 0; j <= span + 1; ++j) {  // column lo + span + 1 <= width - 1 exists
-        columns.top[j] = t.blend[PixelAt(top, lo + j)];
-        columns.bottom[j] = t.blend[PixelAt(bottom, lo + j)];
-      }
-      int64_t uj = u - lo * 0x10000;  // fraction bits unchanged; uj >> 16 = column - lo
+    int64_t uj = u - lo * 0x10000;  // fraction bits unchanged; uj >> 16 = column - lo
 #ifdef GLIM_WIDE_ROWS
-      if (wide) {
-        for (int32_t j = 1; j <= kGroup; ++j) columns.top[span + 1 + j] = 0;
-        for (int32_t j = 1; j <= kGroup; ++j) columns.bottom[span + 1 + j] = 0;
-        // uj < (span + 1) * 2^16 <= 2^24 + 2^16 and |du| <= 2^16 (see SmoothColumnsWide).
-        SmoothColumnsWide(columns, rowWeights, static_cast<int32_t>(uj),
-                          static_cast<int32_t>(du), m, out);
-      } else {
-        SmoothColumnsNarrow(columns, weights, uj, du, m, out);
-      }
-#else
-      SmoothColumnsNarrow(columns, weights, uj, du, m, out);
+    if (wide) {  // then span < m (see SmoothChunkWide)
+      SmoothChunkWide(t, top + 2 * lo, bottom + 2 * lo, span, rowWeights, uj, du, m, out);
+    } else
 #endif
+    if (span < m) {  // span + 1 <= kChunk columns
+      // Each column packed once, then paired with its right neighbour (vector code).
+      for (int64_t j = 0; j <= span + 1; ++j) {  // column lo + span + 1 <= width - 1 exists
+        packedTop[j] = t.blend[PixelAt(top, lo + j)];
+        packedBottom[j] = t.blend[PixelAt(bottom, lo + j)];
+      }
+      for (int64_t j = 0; j <= span; ++j) {
+        tops[j] = static_cast<uint64_t>(packedTop[j]) << 32 | packedTop[j + 1];
+        bottoms[j] = static_cast<uint64_t>(packedBottom[j]) << 32 | packedBottom[j + 1];
+      }
+      for (int32_t i = 0; i < m; ++i, uj += du) {
+        int64_t j = uj >> 16;
+        StoreWord(out + 4 * i, BlendSum(tops[j], bottoms[j], weights[(uj >> 13) & 7]));
+      }
+      SumsToWords(out, m);
     } else {
       int64_t pu = u;
       for (int32_t i = 0; i < m; ++i, pu += du) {
