@@ -242,12 +242,15 @@ void HashBytes(const std::vector<uint8_t>& bytes, uint64_t* hash) {
 
 // Mappings along bitmap rows with at most one column per pixel, where the painter takes eight
 // pixels at a time: runs whose last group is cut short at every length, steps at and just below
-// one column in both directions, and runs that end on the last column pair of the bitmap.
+// one column in both directions (and just beyond, where it must not), and runs that end on the
+// last column pair of the bitmap.
 std::vector<Case> GroupCases() {
   std::vector<Case> cases = {
       {"one to one, mirrored", 1, Make(-0x10000, 0, 0, 0x10000, 0xF00000, 0x8000)},
       {"just below one column, mirrored", 1, Make(-0xFFFF, 0, 0, 0x10000, 0xF08000, 0x4000)},
       {"just below one column", 1, Make(0xFFFF, 0, 0, 0x10000, -0x80000, 0x14000)},
+      {"one and an eighth columns", 1, Make(0x12000, 0, 0, 0x10000, -0x80000, 0x14000)},
+      {"one and an eighth columns, mirrored", 1, Make(-0x12000, 0, 0, 0x10000, 0xF00000, 0)},
       {"scaled up, ending on the last pair", 0, Make(0x3501, 0, 0, 0x3000, 0x18000, 0x8000)},
       {"scaled up, mirrored, from the last pair", 0,
        Make(-0x3501, 0, 0, 0x3000, 0x3D0000 - 0x100, 0x8000)},
