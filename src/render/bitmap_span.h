@@ -33,4 +33,9 @@ void SampleNearestRun(const uint8_t* const* rows, BitmapWalk* walk, int32_t n, u
 // The same with bilinear sampling.
 void SampleSmoothRun(const uint8_t* const* rows, BitmapWalk* walk, int32_t n, uint8_t* out);
 
+// Smooth runs along a bitmap row (dv = 0) with at most one column per pixel take eight pixels per
+// step on machines with 32-byte integer vectors, one pixel per step elsewhere; both give the same
+// words. On by default; tests switch it off to check the one-pixel loop on any machine.
+void UseWideBitmapRows(bool use);
+
 }  // namespace glim

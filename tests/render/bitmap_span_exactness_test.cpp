@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "render/bitmap_span.h"
 #include "render/fill.h"
 #include "render/geometry.h"
 #include "render/pixel_output.h"
@@ -239,13 +240,44 @@ void HashBytes(const std::vector<uint8_t>& bytes, uint64_t* hash) {
   }
 }
 
-TEST(BitmapPainterExactness, EveryPathGivesTheClampedSamplesOfEveryPixel) {
+// Mappings along bitmap rows with at most one column per pixel, where the painter takes eight
+// pixels at a time: runs whose last group is cut short at every length, steps at and just below
+// one column in both directions (and just beyond, where it must not), and runs that end on the
+// last column pair of the bitmap.
+std::vector<Case> GroupCases() {
+  std::vector<Case> cases = {
+      {"one to one, mirrored", 1, Make(-0x10000, 0, 0, 0x10000, 0xF00000, 0x8000)},
+      {"just below one column, mirrored", 1, Make(-0xFFFF, 0, 0, 0x10000, 0xF08000, 0x4000)},
+      {"just below one column", 1, Make(0xFFFF, 0, 0, 0x10000, -0x80000, 0x14000)},
+      {"one and an eighth columns", 1, Make(0x12000, 0, 0, 0x10000, -0x80000, 0x14000)},
+      {"one and an eighth columns, mirrored", 1, Make(-0x12000, 0, 0, 0x10000, 0xF00000, 0)},
+      {"scaled up, ending on the last pair", 0, Make(0x3501, 0, 0, 0x3000, 0x18000, 0x8000)},
+      {"scaled up, mirrored, from the last pair", 0,
+       Make(-0x3501, 0, 0, 0x3000, 0x3D0000 - 0x100, 0x8000)},
+      {"a fraction of a column per pixel", 5, Make(0x137, 0, 0, 0x4000, 0x9000, 0x4000)},
+  };
+  for (int32_t length = 1; length <= 9; ++length) {
+    // Half a column per pixel; pixels kWidth - length .. kWidth - 1 sample inside (the first of
+    // them just inside the left, respectively right, column pair), the pixels before them
+    // outside.
+    int32_t first = kWidth - length;
+    cases.push_back({"last " + std::to_string(length) + " pixels", 1,
+                     Make(0x8000, 0, 0, 0x2000, -0x8000 * first + 0x8100, 0x8000)});
+    cases.push_back({"last " + std::to_string(length) + " pixels, mirrored", 1,
+                     Make(-0x8000, 0, 0, 0x2000, 0x8000 * first + 0x8000 + 239 * 0x10000 - 0x100,
+                          0x8000)});
+  }
+  return cases;
+}
+
+// Paints every case in every surface format, row order, colour reduction and quality with the
+// painter and the reference; returns the number of renders and folds the painted bytes into
+// `hash`.
+int32_t CompareWithReference(const std::vector<Case>& cases, uint64_t* hash) {
   std::vector<std::unique_ptr<PatternBitmap>> bitmaps;
   for (BitmapSize size : kBitmapSizes) {
     bitmaps.push_back(std::make_unique<PatternBitmap>(size.width, size.height));
   }
-  const std::vector<Case> cases = Cases();
-  uint64_t hash = 0xCBF29CE484222325ULL;
   int32_t renders = 0;
   for (int32_t format = 0; format < kSurfaceFormatCount; ++format) {
     PaletteObject* palette = IsPaletteFormat(format) ? PaletteFor(format) : nullptr;
@@ -262,10 +294,14 @@ TEST(BitmapPainterExactness, EveryPathGivesTheClampedSamplesOfEveryPixel) {
                        [](Rasterizer* r, int32_t x0, int32_t x1, RasterFill* f) {
                          ReferencePaint(r, x0, x1, *f);
                        });
-            ASSERT_EQ(painted, expected)
+            EXPECT_EQ(painted, expected)
                 << c.name << ", format " << format << (bottomUp ? " bottom-up" : " top-down")
                 << ", reduction " << reduction << (smooth ? ", smooth" : ", nearest");
-            HashBytes(painted, &hash);
+            if (painted != expected) {
+              ReleasePalette(palette);
+              return renders;
+            }
+            HashBytes(painted, hash);
             ++renders;
           }
         }
@@ -273,9 +309,36 @@ TEST(BitmapPainterExactness, EveryPathGivesTheClampedSamplesOfEveryPixel) {
     }
     ReleasePalette(palette);
   }
+  return renders;
+}
+
+TEST(BitmapPainterExactness, EveryPathGivesTheClampedSamplesOfEveryPixel) {
+  const std::vector<Case> cases = Cases();
+  uint64_t hash = 0xCBF29CE484222325ULL;
+  int32_t renders = CompareWithReference(cases, &hash);
   EXPECT_EQ(renders, 8 * 2 * 3 * 2 * static_cast<int32_t>(cases.size()));
   // The bytes of all renders as the painter gave them before its fast paths were written: the
   // reference shares the samplers and the span writers, this does not.
+  EXPECT_EQ(hash, 10793619437729412549ull);
+}
+
+TEST(BitmapPainterExactness, EightPixelStepsGiveTheClampedSamplesOfEveryPixel) {
+  const std::vector<Case> cases = GroupCases();
+  uint64_t hash = 0;
+  EXPECT_EQ(CompareWithReference(cases, &hash),
+            8 * 2 * 3 * 2 * static_cast<int32_t>(cases.size()));
+}
+
+// Machines without 32-byte vectors take one pixel per step along rows: the same bytes.
+TEST(BitmapPainterExactness, OnePixelStepsAlongRowsGiveTheSameBytes) {
+  UseWideBitmapRows(false);
+  const std::vector<Case> cases = Cases(), groupCases = GroupCases();
+  uint64_t hash = 0xCBF29CE484222325ULL, groupHash = 0;
+  int32_t renders = CompareWithReference(cases, &hash);
+  int32_t groupRenders = CompareWithReference(groupCases, &groupHash);
+  UseWideBitmapRows(true);
+  EXPECT_EQ(renders, 8 * 2 * 3 * 2 * static_cast<int32_t>(cases.size()));
+  EXPECT_EQ(groupRenders, 8 * 2 * 3 * 2 * static_cast<int32_t>(groupCases.size()));
   EXPECT_EQ(hash, 10793619437729412549ull);
 }
 
