@@ -119,7 +119,7 @@ struct Rasterizer {
   int32_t y = 0;
 
   ActiveEdge* activeEdges = nullptr;
-  int32_t slantedEdges = 0;  // active edges that are not vertical lines (see RowReplay)
+  int32_t slantedEdges = 0;  // active edges that are not vertical lines (see band_repeat.h)
   RasterFill* activeFills = nullptr;
   RasterFill* topFill = nullptr;
   int32_t runStart = 0;
@@ -134,7 +134,7 @@ struct Rasterizer {
   ActiveEdge** sortScratch = nullptr;
   int32_t sortScratchCapacity = 0;
 
-  // Spans and coverage runs repeated down bands of vertical edges (rasterizer.cpp); allocated on
+  // Spans and coverage runs repeated down bands of vertical edges (band_repeat.h); allocated on
   // first use, kept between passes.
   RowReplay* rowReplay = nullptr;
   bool keepSpans = false;  // the spans emitted are kept in rowReplay for repeating
