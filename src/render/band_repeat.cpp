@@ -61,15 +61,14 @@ void RepeatSpans(Rasterizer* r) {
 // nothing. Any other run blends, and then the copy is resolved by ResolveRow. False then, or
 // when there is no room for the list.
 bool FindPaintsOnly(RowReplay* replay) {
-  constexpr int32_t kFullCount = 4;  // fills recorded in all four sub-rows
   replay->paintCount = 0;
   const CoverageRun* runs = replay->runs;
   for (int32_t i = 0; i < replay->runCount;) {
     const CoverageRun& run = runs[i++];
     if (run.count == 0) continue;
-    if (run.count != kFullCount || !run.uniform) return false;
+    if (run.count != kSubRows || !run.uniform) return false;
     int32_t x1 = run.x1;
-    while (i < replay->runCount && runs[i].count == kFullCount && runs[i].uniform &&
+    while (i < replay->runCount && runs[i].count == kSubRows && runs[i].uniform &&
            runs[i].fills[0] == run.fills[0]) {
       x1 = runs[i++].x1;
     }

@@ -6,10 +6,10 @@
 namespace glim {
 namespace {
 
-constexpr int32_t kColumns = 4;        // quarter-pixel columns per pixel
-constexpr int32_t kColumnShift = 2;    // raster unit x >> 2 is its pixel, x & 3 its column
-constexpr int32_t kSubRowsPerRow = 4;  // samples per column of a pixel
-constexpr int32_t kMaxRunFills = 4;    // one fill per sub-row
+constexpr int32_t kColumns = kSubRows;      // quarter-pixel columns per pixel
+constexpr int32_t kColumnShift = 2;         // raster unit x >> 2 is its pixel, x & 3 its column
+constexpr int32_t kMaxRunFills = kSubRows;  // one fill per sub-row
+static_assert(kColumns == 1 << kColumnShift);
 constexpr int32_t kNoPixel = -32000;
 
 // ---- Recording ----
@@ -211,7 +211,7 @@ class RowResolver {
   // Fills in fewer than four sub-rows or different fills: every pixel is averaged from its
   // samples, count per quarter column, and blended.
   void ResolvePartial(const CoverageRun& run) {
-    const int32_t wholeCover = kSubRowsPerRow * run.count;
+    const int32_t wholeCover = kSubRows * run.count;  // samples per column
     if (!run.nonSolid) {
       const ColourSum c = SolidRunColour(run);
       const ColourSum whole = Scaled(c, kColumns);

@@ -137,7 +137,7 @@ struct BitmapTarget {
 };
 
 bool WritesDirectly(const PixelOutput& out) {
-  return std::endian::native == std::endian::little && out.formatIndex == 7 &&
+  return std::endian::native == std::endian::little && out.formatIndex == kFormatRgb32 &&
          out.row != nullptr;
 }
 

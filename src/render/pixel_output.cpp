@@ -345,25 +345,11 @@ void BlendPixel(PixelOutput* out, int32_t x, const ColourSum& sum, int32_t cover
     return;
   }
   if (!CanWrite(*out) || x < 0 || x >= out->width || cover < 1 || cover > kFullCover) return;
-  int32_t r, g, b;
-  int32_t missing = kFullCover - cover;
-  if (out->backdrop && missing > 0) {
-    RgbColour e = kPixelReaders[out->formatIndex](out->row, x, out->colourTable);
-    r = (e.red * missing + sum.red) >> 4;
-    g = (e.green * missing + sum.green) >> 4;
-    b = (e.blue * missing + sum.blue) >> 4;
-  } else {
-    // Missing samples count as white; with full cover this is the plain average.
-    r = (sum.red + missing * 255) >> 4;
-    g = (sum.green + missing * 255) >> 4;
-    b = (sum.blue + missing * 255) >> 4;
-  }
-  // A consistent sum (at most cover * 255) never needs this; it keeps a wrong one inside the
-  // inverse table and the pixel fields.
-  uint32_t red = static_cast<uint32_t>(std::clamp(r, 0, 255));
-  uint32_t green = static_cast<uint32_t>(std::clamp(g, 0, 255));
-  uint32_t blue = static_cast<uint32_t>(std::clamp(b, 0, 255));
-  kPixelStorers[out->formatIndex](out->row, x, red, green, blue, out->colourTable);
+  RgbColour behind;
+  const bool overBackdrop = out->backdrop && cover < kFullCover;
+  if (overBackdrop) behind = kPixelReaders[out->formatIndex](out->row, x, out->colourTable);
+  const RgbColour c = BlendedColour(sum, cover, overBackdrop, behind);
+  kPixelStorers[out->formatIndex](out->row, x, c.red, c.green, c.blue, out->colourTable);
 }
 
 RgbColour ReadSurfacePixel(const RenderSurface& s, int32_t x, int32_t y) {

@@ -130,6 +130,32 @@ inline Blend32Row Blend32RowOf(const PixelOutput& out) {
   return {out.row, out.width, out.backdrop};
 }
 
+// BlendPixel's colour: the sum of `cover` samples plus kFullCover - cover missing ones, taken
+// from `behind` (the pixel there) when overBackdrop (a backdrop and cover < kFullCover), white
+// otherwise, over 16. The
+// clamp is for sums not made of 0..255 samples (never for real fills, hence one test for all
+// three channels: any of them outside 0..255 sets a bit above 255).
+inline RgbColour BlendedColour(const ColourSum& sum, int32_t cover, bool overBackdrop,
+                               const RgbColour& behind) {
+  const int32_t missing = kFullCover - cover;
+  int32_t r, g, b;
+  if (overBackdrop) {
+    r = (behind.red * missing + sum.red) >> 4;
+    g = (behind.green * missing + sum.green) >> 4;
+    b = (behind.blue * missing + sum.blue) >> 4;
+  } else {
+    r = (sum.red + missing * 255) >> 4;
+    g = (sum.green + missing * 255) >> 4;
+    b = (sum.blue + missing * 255) >> 4;
+  }
+  if (static_cast<uint32_t>(r | g | b) > 255) {
+    r = r < 0 ? 0 : (r > 255 ? 255 : r);
+    g = g < 0 ? 0 : (g > 255 ? 255 : g);
+    b = b < 0 ? 0 : (b > 255 ? 255 : b);
+  }
+  return RgbColour{static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), 0};
+}
+
 // BlendPixel for a row where Blends32 holds.
 inline void BlendPixel32(const Blend32Row& out, int32_t x, const ColourSum& sum, int32_t cover) {
   // BlendPixel's guards: x inside the row, 1 <= cover <= 16 (as unsigned compares).
@@ -138,28 +164,14 @@ inline void BlendPixel32(const Blend32Row& out, int32_t x, const ColourSum& sum,
     return;
   }
   uint8_t* p = out.row + 4 * static_cast<size_t>(x);
-  int32_t missing = kFullCover - cover;
-  int32_t r, g, b;
-  if (out.backdrop && missing > 0) {
-    // The pixel there, bytes blue, green, red.
-    r = (p[2] * missing + sum.red) >> 4;
-    g = (p[1] * missing + sum.green) >> 4;
-    b = (p[0] * missing + sum.blue) >> 4;
-  } else {
-    r = (sum.red + missing * 255) >> 4;
-    g = (sum.green + missing * 255) >> 4;
-    b = (sum.blue + missing * 255) >> 4;
-  }
-  // BlendPixel's clamp, for sums that are not made of 0..255 samples (never for real fills,
-  // hence one test for all three channels: any of them outside 0..255 sets a bit above 255).
-  if (static_cast<uint32_t>(r | g | b) > 255) {
-    r = r < 0 ? 0 : (r > 255 ? 255 : r);
-    g = g < 0 ? 0 : (g > 255 ? 255 : g);
-    b = b < 0 ? 0 : (b > 255 ? 255 : b);
-  }
-  p[0] = static_cast<uint8_t>(b);
-  p[1] = static_cast<uint8_t>(g);
-  p[2] = static_cast<uint8_t>(r);
+  // The pixel there, bytes blue, green, red (read only when it shows through).
+  RgbColour behind;
+  const bool overBackdrop = out.backdrop && cover < kFullCover;
+  if (overBackdrop) behind = RgbColour{p[2], p[1], p[0], 0};
+  const RgbColour c = BlendedColour(sum, cover, overBackdrop, behind);
+  p[0] = c.blue;
+  p[1] = c.green;
+  p[2] = c.red;
   p[3] = 0;
 }
 
