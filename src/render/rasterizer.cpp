@@ -23,9 +23,12 @@ constexpr int kRampsPerBlock = 16;
 // nothing is painted. The entered fills are listed through activeLink (newest first); a fill
 // leaves the list when a recomputation finds its inside count at 0.
 
+// The crossing code is built twice, for anti-aliased passes (kAntiAlias, where spans are recorded
+// and curves are not made exact) and for the others, so that neither tests the mode per edge.
+template <bool kAntiAlias>
 [[gnu::always_inline]] inline void PaintSpan(Rasterizer* r, RasterFill* fill, int32_t a,
                                              int32_t b) {
-  if (r->antiAlias) {
+  if constexpr (kAntiAlias) {
     RecordSpan(r, a, b, fill);
     return;
   }
@@ -35,17 +38,19 @@ constexpr int kRampsPerBlock = 16;
   if (x0 < x1 && fill->painter != nullptr) fill->painter(r, x0, x1, fill);
 }
 
+template <bool kAntiAlias>
 [[gnu::always_inline]] inline void EmitSpan(Rasterizer* r, RasterFill* fill, int32_t a, int32_t b) {
   if (__builtin_expect(r->keepSpans, 0)) KeepSpan(r->rowReplay, fill, a, b);
-  PaintSpan(r, fill, a, b);
+  PaintSpan<kAntiAlias>(r, fill, a, b);
 }
 
+template <bool kAntiAlias>
 [[gnu::always_inline]] inline void EnterFill(Rasterizer* r, RasterFill* fill, int32_t x) {
   if (r->topFill == nullptr) {
     r->topFill = fill;
     r->runStart = x;
   } else if (r->topFill->orderKey < fill->orderKey) {  // an equal key never takes over
-    EmitSpan(r, r->topFill, r->runStart, x);
+    EmitSpan<kAntiAlias>(r, r->topFill, r->runStart, x);
     r->topFill = fill;
     r->runStart = x;
   }
@@ -58,8 +63,10 @@ constexpr int kRampsPerBlock = 16;
 
 // Drops the fills that are outside from the list and makes the highest inside fill the top; on
 // equal keys the one met first, the most recently entered, wins.
+template <bool kAntiAlias>
 [[gnu::noinline]] void RecomputeTop(Rasterizer* r, int32_t x) {
   RasterFill* best = nullptr;
+  int64_t bestKey = -1;  // below every 32-bit key: the first inside fill is taken
   RasterFill** link = &r->activeFills;
   while (*link != nullptr) {
     RasterFill* fill = *link;
@@ -69,25 +76,29 @@ constexpr int kRampsPerBlock = 16;
       fill->onList = false;
       continue;
     }
-    if (best == nullptr || fill->orderKey > best->orderKey) best = fill;
+    if (int64_t{fill->orderKey} > bestKey) {
+      best = fill;
+      bestKey = fill->orderKey;
+    }
     link = &fill->activeLink;
   }
   if (best != r->topFill) {
-    if (r->topFill != nullptr) EmitSpan(r, r->topFill, r->runStart, x);
+    if (r->topFill != nullptr) EmitSpan<kAntiAlias>(r, r->topFill, r->runStart, x);
     r->topFill = best;
     r->runStart = x;
   }
 }
 
 // Even-odd on one fill.
+template <bool kAntiAlias>
 [[gnu::always_inline]] inline void ToggleFill(Rasterizer* r, RasterFill* fill, int32_t x) {
   if (fill == nullptr) return;
   if (fill->insideCount != 0) {
     fill->insideCount = 0;
-    if (fill == r->topFill) RecomputeTop(r, x);
+    if (fill == r->topFill) RecomputeTop<kAntiAlias>(r, x);
   } else {
     fill->insideCount = 1;
-    EnterFill(r, fill, x);
+    EnterFill<kAntiAlias>(r, fill, x);
   }
 }
 
@@ -97,40 +108,44 @@ constexpr int kRampsPerBlock = 16;
 // cost more than the crossing itself).
 
 // Rule 0: even-odd on fill0 and on fill1.
+template <bool kAntiAlias>
 [[gnu::always_inline]] inline void CrossToggleBoth(Rasterizer* r, ActiveEdge* edge) {
-  ToggleFill(r, edge->fill0, edge->x);
-  ToggleFill(r, edge->fill1, edge->x);
+  ToggleFill<kAntiAlias>(r, edge->fill0, edge->x);
+  ToggleFill<kAntiAlias>(r, edge->fill1, edge->x);
 }
 
 // Rule 1: even-odd on fill0 only.
+template <bool kAntiAlias>
 [[gnu::always_inline]] inline void CrossToggleFirst(Rasterizer* r, ActiveEdge* edge) {
-  ToggleFill(r, edge->fill0, edge->x);
+  ToggleFill<kAntiAlias>(r, edge->fill0, edge->x);
 }
 
 // Rule 2, non-zero winding: the count moves by the edge's direction; inside while it is not 0.
+template <bool kAntiAlias>
 [[gnu::always_inline]] inline void CrossWinding(Rasterizer* r, ActiveEdge* edge) {
   RasterFill* fill = edge->fill0;
   if (fill == nullptr) return;
   int32_t old = fill->insideCount;
   fill->insideCount = old + edge->direction;
   if (old == 0) {
-    EnterFill(r, fill, edge->x);
+    EnterFill<kAntiAlias>(r, fill, edge->x);
   } else if (fill->insideCount == 0 && fill == r->topFill) {
-    RecomputeTop(r, edge->x);
+    RecomputeTop<kAntiAlias>(r, edge->x);
   }
 }
 
 // Records that name no rule leave their fills alone.
+template <bool kAntiAlias>
 [[gnu::always_inline]] inline void Cross(Rasterizer* r, ActiveEdge* edge) {
   switch (edge->rule) {
     case kRuleToggleBoth:
-      CrossToggleBoth(r, edge);
+      CrossToggleBoth<kAntiAlias>(r, edge);
       break;
     case kRuleToggleFirst:
-      CrossToggleFirst(r, edge);
+      CrossToggleFirst<kAntiAlias>(r, edge);
       break;
     case kRuleWinding:
-      CrossWinding(r, edge);
+      CrossWinding<kAntiAlias>(r, edge);
       break;
     default:
       break;
@@ -192,9 +207,10 @@ int64_t FixedDiv64(int64_t a, int64_t b) {
   return negative ? -static_cast<int64_t>(q) : static_cast<int64_t>(q);
 }
 
-// Moves a curve on to row t (see RasterStepEdge). The stepping runs on locals: through the
-// record, every step would wait for the store of the one before.
-void StepCurve(ActiveEdge* a, int32_t t) {
+// Moves a curve on to row t (see RasterStepEdge), with the exact x when kExact. The stepping
+// runs on locals: through the record, every step would wait for the store of the one before.
+template <bool kExact>
+[[gnu::always_inline]] inline void StepCurve(ActiveEdge* a, int32_t t) {
   const int64_t X0 = a->X;
   const int64_t Y0 = a->Y;
   const int64_t row = int64_t{t} << 16;
@@ -220,7 +236,7 @@ void StepCurve(ActiveEdge* a, int32_t t) {
     a->dY = dY;
     a->stepsLeft = stepsLeft;
   }
-  if (a->exact && Y != Y0) {
+  if (kExact && Y != Y0) {
     int64_t back = FixedDiv64(FixedMul64(row - Y, X - X0), Y - Y0);
     a->x = RoundToUnit(X + back);
   } else {
@@ -228,13 +244,14 @@ void StepCurve(ActiveEdge* a, int32_t t) {
   }
 }
 
-inline void StepEdge(ActiveEdge* a, int32_t t) {
+template <bool kExact>
+[[gnu::always_inline]] inline void StepEdge(ActiveEdge* a, int32_t t) {
   if (a->straight) {
     a->X += a->dX;
     a->x = RoundToUnit(a->X);
     return;
   }
-  StepCurve(a, t);
+  StepCurve<kExact>(a, t);
 }
 
 void SetUpLine(ActiveEdge* a, const RasterEdge& edge, int32_t y) {
@@ -448,8 +465,10 @@ void DropActiveEdge(Rasterizer* r, ActiveEdge* edge) {
 // Crosses every active edge of row y at its x, then moves it on to the next row or drops it.
 // An anti-aliased sub-row without a coverage run is skipped whole: nothing crossed or stepped
 // (false). *inOrder tells whether the stepped list is still sorted by x.
+// Anti-aliased passes take kAntiAlias, where curves are never exact (RasterSetUpEdge).
+template <bool kAntiAlias>
 bool ScanRow(Rasterizer* r, int32_t y, bool* inOrder) {
-  if (r->antiAlias) {
+  if constexpr (kAntiAlias) {
     if (!StartCoverageRow(r)) return false;
   } else {
     RasterBeginRow(r, y);
@@ -460,9 +479,9 @@ bool ScanRow(Rasterizer* r, int32_t y, bool* inOrder) {
   ActiveEdge* edge = r->activeEdges;
   while (edge != nullptr) {
     ActiveEdge* following = edge->next;
-    Cross(r, edge);
+    Cross<kAntiAlias>(r, edge);
     if (edge->yEnd > next) {
-      StepEdge(edge, next);
+      StepEdge<!kAntiAlias>(edge, next);
       ordered &= edge->x >= lastX;
       lastX = edge->x;
     } else {
@@ -472,6 +491,10 @@ bool ScanRow(Rasterizer* r, int32_t y, bool* inOrder) {
   }
   *inOrder = ordered;
   return true;
+}
+
+bool ScanRowOf(Rasterizer* r, int32_t y, bool* inOrder) {
+  return r->antiAlias ? ScanRow<true>(r, y, inOrder) : ScanRow<false>(r, y, inOrder);
 }
 
 // After a pass every fill is outside again. Closed outlines leave every fill when their row
@@ -552,10 +575,20 @@ void RasterSetUpEdge(ActiveEdge* a, const RasterEdge& edge, int32_t y, bool exac
   }
 }
 
-void RasterStepEdge(ActiveEdge* a, int32_t t) { StepEdge(a, t); }
+void RasterStepEdge(ActiveEdge* a, int32_t t) {
+  if (a->exact) {
+    StepEdge<true>(a, t);
+  } else {
+    StepEdge<false>(a, t);
+  }
+}
 
 void RasterPaintSpan(Rasterizer* r, RasterFill* fill, int32_t a, int32_t b) {
-  PaintSpan(r, fill, a, b);
+  if (r->antiAlias) {
+    PaintSpan<true>(r, fill, a, b);
+  } else {
+    PaintSpan<false>(r, fill, a, b);
+  }
 }
 
 void RasterDropActiveEdge(Rasterizer* r, ActiveEdge* edge) { DropActiveEdge(r, edge); }
@@ -682,14 +715,14 @@ void RasterRun(Rasterizer* r) {
         replay->spanCount = 0;
         replay->overflow = false;
         r->keepSpans = true;
-        bool crossed = ScanRow(r, y, &inOrder);
+        bool crossed = ScanRowOf(r, y, &inOrder);
         r->keepSpans = false;
         if (crossed) {
           y = RepeatBand(r, y, bandEnd);  // vertical edges: still in order
           continue;
         }
       } else {
-        ScanRow(r, y, &inOrder);
+        ScanRowOf(r, y, &inOrder);
       }
       if (r->antiAlias && (y & (kSubRows - 1)) == kSubRows - 1) ResolveRow(r, y / kSubRows);
       ++y;
