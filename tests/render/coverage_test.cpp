@@ -152,6 +152,7 @@ TEST(Coverage, SpansSplitRunsAndStayInsideTheClip) {
   RasterFill* k = store.Label('k', 3);
   const SRect clip{2, 10, 0, 1};  // raster 8..40
   h.Begin(&clip, true);
+  h.r.recordRunList = true;
   ASSERT_TRUE(StartCoverageRow(&h.r));
   RecordSpan(&h.r, 0, 12, f);   // starts left of the clip
   RecordSpan(&h.r, 30, 50, g);  // ends right of it
@@ -207,6 +208,7 @@ TEST(Coverage, RunColourSumsOneSamplePerRecordedFill) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     h.Begin(nullptr, true);
+    h.r.recordRunList = true;
     for (RasterFill* fill : c.fills) {
       ASSERT_TRUE(StartCoverageRow(&h.r));
       RecordSpan(&h.r, 12, 16, fill);
@@ -221,6 +223,7 @@ TEST(Coverage, RunColourSumsOneSamplePerRecordedFill) {
   }
 
   // Over whole pixels in two sub-rows a gradient is sampled per pixel: 8 samples each.
+  h.r.recordRunList = false;
   h.Pass({store.Rect(8, 1, 24, 3, shaded)}, nullptr, true);
   for (int x = 2; x < 6; ++x) {
     const RgbColour& v = ramp[x + 128];
@@ -262,6 +265,7 @@ TEST(Coverage, SplitsDegradeWhenTheRunPoolIsExhausted) {
     EdgeStore store;
     const SRect clip{2, 10, 0, 1};
     h.Begin(&clip, true);
+    h.r.recordRunList = true;
     HeldRuns held(&h.r, c.held);
     ASSERT_TRUE(StartCoverageRow(&h.r));
     RecordSpan(&h.r, 12, 20, store.Label('f', 1));
@@ -395,6 +399,7 @@ TEST(Coverage, RecordingMatchesTheModelWithAndWithoutRunsToSpare) {
     for (int trial = 0; trial < 40; ++trial) {
       SCOPED_TRACE(testing::Message() << "held " << held << " trial " << trial);
       h.Begin(&clip, true);
+      h.r.recordRunList = true;
       HeldRuns runs(&h.r, held);
       RunModel model;
       model.available = 128 - held;
