@@ -141,7 +141,13 @@ void RecordSpanInList(Rasterizer* r, int32_t a, int32_t b, RasterFill* fill) {
 // replayed through the list recording, which then gives exactly the list of the old way.
 
 constexpr int32_t kMinPoints = 64;
-constexpr int32_t kEndMarker = INT32_MAX;  // after the last point; beyond every clip
+constexpr uintptr_t kNonSolidBit = 1;
+static_assert(alignof(RasterFill) > kNonSolidBit);
+
+uintptr_t FillBits(RasterFill* fill) {
+  return reinterpret_cast<uintptr_t>(fill) | (fill->kind != kFillSolid ? kNonSolidBit : 0);
+}
+RasterFill* FillOf(uintptr_t bits) { return reinterpret_cast<RasterFill*>(bits & ~kNonSolidBit); }
 
 // Grows the point array to hold at least `needed` points (doubling); false when it cannot.
 bool GrowPoints(CoverageSubRow* s, int32_t needed) {
@@ -162,7 +168,7 @@ bool StartSubRow(Rasterizer* r) {
   CoverageSubRow* s = &r->subRows[r->subRowCount];
   if (s->capacity < kMinPoints && !GrowPoints(s, kMinPoints)) return false;
   const int32_t xmin = r->rasterClip.xmin;
-  s->points[0] = CoveragePoint{xmin, 0, nullptr};
+  s->points[0] = CoveragePoint{xmin, 0};
   s->count = 1;
   s->end = xmin;
   r->subRow = s;
@@ -178,8 +184,8 @@ void ReplayIntoList(Rasterizer* r) {
     const CoverageSubRow& s = r->subRows[i];
     r->runCursor = r->runs;
     for (int32_t k = 0; k + 1 < s.count; ++k) {
-      if (s.points[k].fill != nullptr) {
-        RecordSpanInList(r, s.points[k].x, s.points[k + 1].x, s.points[k].fill);
+      if (s.points[k].fillBits != 0) {
+        RecordSpanInList(r, s.points[k].x, s.points[k + 1].x, FillOf(s.points[k].fillBits));
       }
     }
   }
@@ -207,22 +213,23 @@ void ReplayIntoList(Rasterizer* r) {
 }
 
 // The runs the list of the pixel row would hold, into rowRuns (one per run, empty ones too);
-// false without room. Each sub-row's points end with the end marker; sub-rows not started are
-// the marker alone. At each boundary x0 the sub-rows with a point there take its fill, and the
-// run goes on to the nearest next point (or xmax). Points lie inside the clip and increase in
-// x, so there are at most 1 + (all points) runs.
+// false without room. Each sub-row's points end with an end marker at xmax; sub-rows not
+// started are the marker alone. At each boundary x0 the sub-rows with a point there take its
+// fill, and the run goes on to the nearest next point. Points lie inside the clip and increase
+// in x, so there are at most 1 + (all points) runs.
 bool MergeSubRows(Rasterizer* r) {
-  static const CoveragePoint kNoPoints{kEndMarker, 0, nullptr};
+  const int32_t xmax = r->rasterClip.xmax;
+  const CoveragePoint noPoints{xmax, 0};
   int64_t points = 1;
   const CoveragePoint* next[kSubRows];
   for (int32_t i = 0; i < kSubRows; ++i) {
     if (i < r->subRowCount) {
       CoverageSubRow& s = r->subRows[i];
-      s.points[s.count] = CoveragePoint{kEndMarker, 0, nullptr};  // capacity keeps its slot
+      s.points[s.count] = CoveragePoint{xmax, 0};  // capacity keeps its slot
       points += s.count;
       next[i] = s.points;
     } else {
-      next[i] = &kNoPoints;
+      next[i] = &noPoints;
     }
   }
   if (points > r->rowRunCapacity) {
@@ -236,41 +243,44 @@ bool MergeSubRows(Rasterizer* r) {
     r->rowRunCapacity = static_cast<int32_t>(wanted);
   }
   const CoveragePoint *p0 = next[0], *p1 = next[1], *p2 = next[2], *p3 = next[3];
-  RasterFill *f0 = nullptr, *f1 = nullptr, *f2 = nullptr, *f3 = nullptr;
-  int32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;  // nonSolid of f0 .. f3
-  // Sub-row i takes the point at x0, if it has one (selects, no branches).
-  auto take = [](const CoveragePoint*& p, RasterFill*& f, int32_t& nonSolid, int32_t x0) {
-    const bool at = p->x == x0;
-    f = at ? p->fill : f;
-    nonSolid = at ? p->nonSolid : nonSolid;
+  uintptr_t f0 = 0, f1 = 0, f2 = 0, f3 = 0;  // fill bits of each sub-row at x0
+  // Sub-row i takes the point at x0, if it has one; masks rather than branches (which of the
+  // four have a point at a boundary is not predictable).
+  auto take = [](const CoveragePoint*& p, uintptr_t& f, int32_t x0) {
+    const uintptr_t at = p->x == x0;
+    const uintptr_t mask = 0 - at;
+    f = (p->fillBits & mask) | (f & ~mask);
     p += at;
   };
-  const int32_t xmax = r->rasterClip.xmax;
   int32_t x0 = r->rasterClip.xmin;
   CoverageRun* run = r->rowRuns;
   for (;;) {
-    take(p0, f0, s0, x0);
-    take(p1, f1, s1, x0);
-    take(p2, f2, s2, x0);
-    take(p3, f3, s3, x0);
-    const int32_t x1 = std::min(std::min(std::min(p0->x, p1->x), std::min(p2->x, p3->x)), xmax);
+    take(p0, f0, x0);
+    take(p1, f1, x0);
+    take(p2, f2, x0);
+    take(p3, f3, x0);
+    const int32_t x1 = std::min(std::min(p0->x, p1->x), std::min(p2->x, p3->x));
     run->x0 = x0;
     run->x1 = x1;
     // The fills in sub-row order, gaps left out: each is written at the count so far.
+    RasterFill* const g0 = FillOf(f0);
+    RasterFill* const g1 = FillOf(f1);
+    RasterFill* const g2 = FillOf(f2);
+    RasterFill* const g3 = FillOf(f3);
     int32_t n = 0;
-    run->fills[n] = f0;
-    n += f0 != nullptr;
-    run->fills[n] = f1;
-    n += f1 != nullptr;
-    run->fills[n] = f2;
-    n += f2 != nullptr;
-    run->fills[n] = f3;
-    n += f3 != nullptr;
+    run->fills[n] = g0;
+    n += f0 != 0;
+    run->fills[n] = g1;
+    n += f1 != 0;
+    run->fills[n] = g2;
+    n += f2 != 0;
+    run->fills[n] = g3;
+    n += f3 != 0;
     run->count = n;
     const RasterFill* first = run->fills[0];  // null when n == 0
-    run->uniform = (f0 == nullptr || f0 == first) & (f1 == nullptr || f1 == first) &
-                   (f2 == nullptr || f2 == first) & (f3 == nullptr || f3 == first);
-    run->nonSolid = (s0 | s1 | s2 | s3) != 0;
+    run->uniform = ((f0 == 0) | (g0 == first)) & ((f1 == 0) | (g1 == first)) &
+                   ((f2 == 0) | (g2 == first)) & ((f3 == 0) | (g3 == first));
+    run->nonSolid = ((f0 | f1 | f2 | f3) & kNonSolidBit) != 0;
     ++run;
     if (x1 >= xmax) break;
     x0 = x1;
@@ -546,8 +556,8 @@ void RecordSpan(Rasterizer* r, int32_t a, int32_t b, RasterFill* fill) {
   if (x0 >= x1 || s->count + 2 >= s->capacity) return AppendSpanSlow(r, a, b, fill);
   CoveragePoint* points = s->points;
   const int32_t k = s->count - (points[s->count - 1].x == x0);  // x0 == end: overwrite
-  points[k] = CoveragePoint{x0, fill->kind != kFillSolid, fill};
-  points[k + 1] = CoveragePoint{x1, 0, nullptr};
+  points[k] = CoveragePoint{x0, FillBits(fill)};
+  points[k + 1] = CoveragePoint{x1, 0};
   s->count = k + 2;
   s->end = x1;
 }

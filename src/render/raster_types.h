@@ -110,9 +110,8 @@ struct CoverageRun {
 // sub-row shows `fill` (null: a gap) up to the next point; every point is a run boundary, even
 // where the fill stays the same.
 struct CoveragePoint {
-  int32_t x;          // raster units, inside the raster clip
-  int32_t nonSolid;   // 1: fill is a bitmap or gradient fill
-  RasterFill* fill;
+  int32_t x;           // raster units, inside the raster clip
+  uintptr_t fillBits;  // the RasterFill*, bit 0 set for bitmap and gradient fills (8-aligned)
 };
 
 // The points of one sub-row, in increasing x: the first at the clip's xmin, the last (a gap) at
@@ -120,7 +119,7 @@ struct CoveragePoint {
 struct CoverageSubRow {
   CoveragePoint* points = nullptr;
   int32_t count = 0;
-  int32_t capacity = 0;  // keeps a slot for the end marker the merge adds
+  int32_t capacity = 0;  // keeps a slot for the end marker (at xmax) the merge adds
   int32_t end = 0;
 };
 

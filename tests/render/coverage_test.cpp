@@ -134,6 +134,36 @@ TEST(Coverage, PixelWhereThreeRunsMeetIsWrittenOnce) {
   FillRelease(blue);
 }
 
+// Spans of one fill meeting inside a pixel on every sub-row (the top fill re-emitted where
+// another fill came and went at one x) leave a run boundary there; the full runs on both sides
+// are still one interior, painted in one call, in the list and deferred alike.
+TEST(Coverage, FullRunsOfOneFillJoinAcrossBoundariesInsidePixels) {
+  for (bool list : {false, true}) {
+    SCOPED_TRACE(list);
+    RasterHarness h(12, 1);
+    EdgeStore store;
+    h.Begin(nullptr, true);
+    h.r.recordRunList = list;
+    RasterFill* red = Solid(h, store, 1, kRed);
+    std::vector<PainterCall> calls;
+    gCalls = &calls;
+    gRealPainter = red->painter;
+    red->painter = RecordingPainter;
+    for (int32_t cut : {21, 22, 21, 23}) {  // inside pixel 5
+      ASSERT_TRUE(StartCoverageRow(&h.r));
+      RecordSpan(&h.r, 8, cut, red);
+      RecordSpan(&h.r, cut, 40, red);
+    }
+    ResolveRow(&h.r, 0);
+    EXPECT_EQ(calls, (std::vector<PainterCall>{{0, 2, 10}}));
+    EXPECT_EQ(h.Pixel(1, 0), kUntouched);
+    EXPECT_EQ(h.Pixel(10, 0), kUntouched);
+    RasterRun(&h.r);
+    FillRelease(red);
+    gCalls = nullptr;
+  }
+}
+
 // ---- Run lists ----
 
 // The run list as "[x0,x1)fills" items, fills by their labels.
@@ -582,28 +612,27 @@ TEST(Coverage, DeferredRecordingResolvesLikeTheRunList) {
   for (const Format& format : formats) {
     for (int32_t reduction : {kReduceNone, kReduceOrdered, kReduceDiffusion}) {
       for (bool backdrop : {false, true}) {
-        // Held runs: none, or so many that the pool (one block of 128) refuses some rows the
-        // runs their list needs, some rows any split, or the head run.
-        for (int held : {0, 96, 112, 120, 126, 128}) {
+        // Runs to spare, or a pool of one block of 128 of which 80 to 128 are held, changing
+        // from row to row: some rows get the runs their list needs, some exactly those, some
+        // fewer (then splits or even the head run are refused).
+        for (bool tight : {false, true}) {
           SCOPED_TRACE(testing::Message() << "format " << format.index << " reduction "
-                                          << reduction << " backdrop " << backdrop << " held "
-                                          << held);
+                                          << reduction << " backdrop " << backdrop << " tight "
+                                          << tight);
           auto deferred = std::make_unique<TracedRig>(format.index, format.palette, reduction,
                                                       backdrop, false, kWidth, kHeight, clip);
           auto list = std::make_unique<TracedRig>(format.index, format.palette, reduction,
                                                   backdrop, true, kWidth, kHeight, clip);
           gRigs[0] = deferred.get();
           gRigs[1] = list.get();
-          {
+          for (int i = 0; i < 150; ++i) {
+            const auto subRows = RandomSubRows(&seed, kWidth * 4);
+            const int held = tight ? 80 + static_cast<int>(seed >> 8) % 49 : 0;
             HeldRuns heldDeferred(&deferred->r, held), heldList(&list->r, held);
-            const int rows = held == 0 ? 120 : 30;
-            for (int i = 0; i < rows; ++i) {
-              const auto subRows = RandomSubRows(&seed, kWidth * 4);
-              RecordAndResolve(*deferred, subRows, i % kHeight);
-              RecordAndResolve(*list, subRows, i % kHeight);
-              ASSERT_EQ(deferred->calls, list->calls) << "row " << i;
-              ASSERT_EQ(deferred->Bytes(), list->Bytes()) << "row " << i;
-            }
+            RecordAndResolve(*deferred, subRows, i % kHeight);
+            RecordAndResolve(*list, subRows, i % kHeight);
+            ASSERT_EQ(deferred->calls, list->calls) << "row " << i;
+            ASSERT_EQ(deferred->Bytes(), list->Bytes()) << "row " << i;
           }
           gRigs[0] = gRigs[1] = nullptr;
         }
