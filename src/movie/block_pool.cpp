@@ -52,6 +52,7 @@ BlockPool::Block* BlockPool::MakeBlock() {
   }
   lastBlock_ = block;
   ++blockCount_;
+  freeSlots_ += elementsPerBlock_;
   return block;
 }
 
@@ -75,6 +76,19 @@ void* BlockPool::AllocateSlow() {
   return TakeSlot(currentBlock_);
 }
 
+// Allocate makes a block only when no block has a free slot, so `count` allocations make
+// exactly the blocks made here. A block made here becomes current when there is none (Allocate
+// would otherwise make another); with a full current block AllocateSlow finds it by age.
+bool BlockPool::Reserve(int64_t count) {
+  if (elementsPerBlock_ == 0) return count <= 0;  // not initialised
+  while (freeSlots_ < count) {
+    Block* block = MakeBlock();
+    if (block == nullptr) return false;
+    if (currentBlock_ == nullptr) currentBlock_ = block;
+  }
+  return true;
+}
+
 void BlockPool::Destroy() {
   Block* block = firstBlock_;
   while (block) {
@@ -84,6 +98,7 @@ void BlockPool::Destroy() {
   }
   firstBlock_ = lastBlock_ = currentBlock_ = nullptr;
   blockCount_ = 0;
+  freeSlots_ = 0;
 }
 
 }  // namespace glim

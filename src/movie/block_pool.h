@@ -39,6 +39,10 @@ class BlockPool {
     if (block == nullptr || block->freeList == nullptr) return nullptr;
     return TakeSlot(block);
   }
+  // Makes sure that `count` more allocations will succeed, making blocks as Allocate would (the
+  // blocks stay, as blocks do); false when the block limit or the system refuses one. Lets a
+  // caller that needs `count` records at once learn it before it takes any.
+  bool Reserve(int64_t count);
   // `element` must have come from this pool. A free-list push and the current-block rule.
   void Release(void* element) {
     if (element == nullptr) return;
@@ -47,6 +51,7 @@ class BlockPool {
     NextFree(slot) = block->freeList;
     block->freeList = slot;
     --block->useCount;
+    ++freeSlots_;
     if (currentBlock_ == nullptr || block->blockNumber < currentBlock_->blockNumber) {
       currentBlock_ = block;
     }
@@ -93,10 +98,11 @@ class BlockPool {
   static Slot*& NextFree(Slot* slot) { return *static_cast<Slot**>(ElementOf(slot)); }
 
   // Pops the first free slot of `block` (which has one) and hands out its element.
-  static void* TakeSlot(Block* block) {
+  void* TakeSlot(Block* block) {
     Slot* slot = block->freeList;
     block->freeList = NextFree(slot);
     ++block->useCount;
+    --freeSlots_;
     return ElementOf(slot);
   }
 
@@ -113,6 +119,7 @@ class BlockPool {
   Block* currentBlock_ = nullptr;
   int blockCount_ = 0;
   int blockLimit_ = 0;
+  int64_t freeSlots_ = 0;  // free slots in all blocks
 };
 
 }  // namespace glim

@@ -94,47 +94,29 @@ void RepeatPaints(Rasterizer* r, int32_t py) {
   }
 }
 
-// Keeps a copy of the run list of the pixel row about to be resolved; false when there is no
-// list or no room for the copy.
+// Keeps a copy of the runs of the pixel row about to be resolved (merged, or the run list's);
+// false when there are none or no room for the copy.
 bool KeepRuns(Rasterizer* r) {
   RowReplay* replay = r->rowReplay;
   replay->runCount = 0;
   if (r->runs == nullptr) return false;
   int32_t count = 0;
-  for (const CoverageRun* run = r->runs; run != nullptr; run = run->next) ++count;
+  const CoverageRun* merged = SettleCoverageRow(r, &count);
+  if (merged == nullptr) {
+    for (const CoverageRun* run = r->runs; run != nullptr; run = run->next) ++count;
+  }
   void* runs = replay->runs;
   if (!GrowArray(&runs, &replay->runCapacity, count, sizeof(CoverageRun))) return false;
   replay->runs = static_cast<CoverageRun*>(runs);
-  for (const CoverageRun* run = r->runs; run != nullptr; run = run->next) {
-    replay->runs[replay->runCount++] = *run;
+  if (merged != nullptr) {
+    std::copy(merged, merged + count, replay->runs);
+    replay->runCount = count;
+  } else {
+    for (const CoverageRun* run = r->runs; run != nullptr; run = run->next) {
+      replay->runs[replay->runCount++] = *run;
+    }
   }
   replay->paintsOnly = FindPaintsOnly(replay);
-  return true;
-}
-
-// Makes the run list a copy of the kept runs, as four sub-rows recording the kept spans would
-// have made it; false (with no list) when the pool cannot give the runs.
-bool RepeatRuns(Rasterizer* r) {
-  const RowReplay& replay = *r->rowReplay;
-  CoverageRun* head = nullptr;
-  CoverageRun** link = &head;
-  for (int32_t i = 0; i < replay.runCount; ++i) {
-    CoverageRun* run = r->runPool.AllocateAs<CoverageRun>();
-    if (run == nullptr) {
-      while (head != nullptr) {
-        CoverageRun* next = head->next;
-        r->runPool.Release(head);
-        head = next;
-      }
-      return false;
-    }
-    *run = replay.runs[i];
-    run->next = nullptr;
-    *link = run;
-    link = &run->next;
-  }
-  r->runs = head;
-  r->runCursor = head;
   return true;
 }
 
@@ -195,10 +177,10 @@ int32_t RepeatBand(Rasterizer* r, int32_t y, int32_t end) {
       continue;
     }
     if (haveRuns && (row & (kSubRows - 1)) == 0 && row + kSubRows <= end && r->runs == nullptr &&
-        RepeatRuns(r)) {
+        r->runPool.Reserve(replay.runCount)) {
       row += kSubRows;
       r->y = row - 1;
-      ResolveRow(r, (row - 1) / kSubRows);
+      ResolveCoverageRuns(r, (row - 1) / kSubRows, replay.runs, replay.runCount);
       lastCrossed = true;
       continue;
     }

@@ -28,14 +28,19 @@
 // would not move them; the one difference, that a skipped last row leaves its ending edges
 // active for one more row, is kept by not dropping them then). A pixel row whose four sub-rows
 // lie in the band gets the same coverage runs as the pixel row before it when that one's sub-rows
-// lay in the band too: the run list is built only by StartCoverageRow and RecordSpan from the
-// same calls. So the runs of such a pixel row are kept before ResolveRow and copies of them are
-// resolved for the next pixel rows instead of recording four sub-rows again; ResolveRow reads
-// its own pixel row for every sample. Pool answers are the same too: at the start of a pixel
-// row no run is in use (ResolveRow returns them all) and pools never give blocks back, so the
-// K runs the kept row held at once are there again for its copy, and a run the scan was refused
-// at a block limit would be refused again. (Only a system that refuses a block once and grants
-// it later could make the scan differ; such a pass has lost pieces unpredictably anyway.)
+// lay in the band too: the runs are made only by StartCoverageRow and RecordSpan from the same
+// calls (deferred or in the list, the runs are those of the list; see coverage.h). So the runs of
+// such a pixel row are kept before ResolveRow (from SettleCoverageRow: the merged runs, or the
+// list when the row went to the list) and resolved again for the next pixel rows instead of
+// recording four sub-rows again; resolving reads its own pixel row for every sample. Pool
+// answers are the same too: at the start of a pixel row no run is in use (ResolveRow returns
+// them all) and pools never give blocks back, so the K runs the kept row held at once are there
+// again, and a run the scan was refused at a block limit would be refused again. A repeated
+// pixel row asks the pool for the K runs its list would take (Reserve) and resolves the kept
+// runs when it gets them, or records its sub-rows when not; one that is painter calls only
+// (FindPaintsOnly) needs no answer from the pool: its K runs would be there. (Only a system that
+// refuses a block once and grants it later could make the scan differ; such a pass has lost
+// pieces unpredictably anyway.)
 //
 // Cost: finding a band looks at the active list and, once per pass in total, at the row table.
 // The buffers grow to the largest row seen (two spans per active edge at most) and stay.

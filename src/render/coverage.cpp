@@ -1,5 +1,8 @@
 #include "render/coverage.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "render/fill.h"
 #include "render/rasterizer.h"
 
@@ -83,6 +86,219 @@ void RecordFill(CoverageRun* run, RasterFill* fill, bool nonSolid) {
   r->runCursor = run;
 }
 
+// RecordSpan in the run list. Spans of a sub-row arrive left to right and, where fills cover the
+// whole row, touch: a span then starts where the cursor run starts, and ends where a run ends
+// (the span boundaries of an earlier sub-row were the same) or inside one (which is split). That
+// case is taken without calls, so it needs no saved registers; a span that starts elsewhere, an
+// empty one and a split that needs more than the pool's current block go to RecordSpanFrom,
+// which does exactly what this does, from the cursor on.
+void RecordSpanInList(Rasterizer* r, int32_t a, int32_t b, RasterFill* fill) {
+  CoverageRun* run = r->runCursor;
+  if (run == nullptr || run->x0 != a || a >= b) return RecordSpanFrom(r, a, b, fill);
+  const bool nonSolid = fill->kind != kFillSolid;
+  int32_t x1 = run->x1;
+  while (x1 < b) {  // runs inside the span; the next one starts at x1 (the partition)
+    RecordFill(run, fill, nonSolid);
+    run = run->next;
+    if (run == nullptr) {
+      r->runCursor = nullptr;
+      return;
+    }
+    x1 = run->x1;
+  }
+  if (x1 == b) {
+    RecordFill(run, fill, nonSolid);
+    r->runCursor = run->next;
+    return;
+  }
+  auto* right = static_cast<CoverageRun*>(r->runPool.AllocateFromCurrent());
+  if (right == nullptr) {
+    // The run ending past b starts this span's rest: the general path from there.
+    r->runCursor = run;
+    return RecordSpanFrom(r, run->x0, b, fill);
+  }
+  CutRun(run, right, b);
+  RecordFill(run, fill, nonSolid);
+  r->runCursor = right;
+}
+
+
+// ---- Deferred recording ----
+//
+// A sub-row's spans, clipped to [end, xmax) (end: the end of its last span inside the clip, at
+// first the clip's xmin), become points: span [a, b) of fill f overwrites the fill of the point
+// at a when the last point is there (the end of the span before), or adds (a, f); then adds
+// (b, none). This clipping is what the list does: its cursor run starts at end, a span that
+// starts left of it records from end on, and one that starts at or after xmax runs the cursor
+// off the list (nothing more is recorded in the sub-row), as end = xmax does here.
+//
+// The list a pixel row's sub-rows make when every split finds a run is a function of their
+// spans alone: its boundaries are xmin, xmax and every boundary of every clipped span (a split
+// happens exactly where no boundary is yet), and each run has, in sub-row order, the fill of
+// the span of each sub-row that covers it. The merge of the points gives it; the list would
+// have taken one run per run of it from the pool, which ResolveRow asks for (Reserve) before a
+// pixel is written. When the pool cannot give them, or a point array cannot grow, the spans are
+// replayed through the list recording, which then gives exactly the list of the old way.
+
+constexpr int32_t kMinPoints = 64;
+constexpr uintptr_t kNonSolidBit = 1;
+static_assert(alignof(RasterFill) > kNonSolidBit);
+
+uintptr_t FillBits(RasterFill* fill) {
+  return reinterpret_cast<uintptr_t>(fill) | (fill->kind != kFillSolid ? kNonSolidBit : 0);
+}
+RasterFill* FillOf(uintptr_t bits) { return reinterpret_cast<RasterFill*>(bits & ~kNonSolidBit); }
+
+// Grows the point array to hold at least `needed` points (doubling); false when it cannot.
+bool GrowPoints(CoverageSubRow* s, int32_t needed) {
+  int64_t wanted = std::max<int64_t>({int64_t{needed}, int64_t{s->capacity} * 2, kMinPoints});
+  if (wanted > INT32_MAX || static_cast<uint64_t>(wanted) > SIZE_MAX / sizeof(CoveragePoint)) {
+    return false;
+  }
+  void* grown = std::realloc(s->points, static_cast<size_t>(wanted) * sizeof(CoveragePoint));
+  if (grown == nullptr) return false;
+  s->points = static_cast<CoveragePoint*>(grown);
+  s->capacity = static_cast<int32_t>(wanted);
+  return true;
+}
+
+// Begins the next sub-row's points; false for a fifth sub-row or without room.
+bool StartSubRow(Rasterizer* r) {
+  if (r->subRowCount == kSubRows) return false;
+  CoverageSubRow* s = &r->subRows[r->subRowCount];
+  if (s->capacity < kMinPoints && !GrowPoints(s, kMinPoints)) return false;
+  const int32_t xmin = r->rasterClip.xmin;
+  s->points[0] = CoveragePoint{xmin, 0};
+  s->count = 1;
+  s->end = xmin;
+  r->subRow = s;
+  ++r->subRowCount;
+  return true;
+}
+
+// Records the spans of the points through the list, sub-row by sub-row (the head run is
+// there: the first sub-row took it); the pixel row goes on in the list.
+void ReplayIntoList(Rasterizer* r) {
+  r->coverageMode = kCoverageList;
+  for (int32_t i = 0; i < r->subRowCount; ++i) {
+    const CoverageSubRow& s = r->subRows[i];
+    r->runCursor = r->runs;
+    for (int32_t k = 0; k + 1 < s.count; ++k) {
+      if (s.points[k].fillBits != 0) {
+        RecordSpanInList(r, s.points[k].x, s.points[k + 1].x, FillOf(s.points[k].fillBits));
+      }
+    }
+  }
+  r->subRowCount = 0;
+}
+
+// RecordSpan with nothing to add inside the clip, or without room for two points and the end
+// marker.
+[[gnu::noinline]] void AppendSpanSlow(Rasterizer* r, int32_t a, int32_t b, RasterFill* fill) {
+  CoverageSubRow* s = r->subRow;
+  const int32_t x0 = std::max(a, s->end);
+  const int32_t x1 = std::min(b, r->rasterClip.xmax);
+  if (x0 >= x1) {
+    // A span reaching past end that leaves nothing inside starts at or after xmax (or end is
+    // there already): the list's cursor runs off its end.
+    if (a < b && s->end < b) s->end = r->rasterClip.xmax;
+    return;
+  }
+  if (!GrowPoints(s, s->count + 3)) {
+    ReplayIntoList(r);
+    RecordSpanInList(r, a, b, fill);
+    return;
+  }
+  RecordSpan(r, a, b, fill);
+}
+
+// The runs the list of the pixel row would hold, into rowRuns (one per run, empty ones too);
+// false without room. Each sub-row's points end with an end marker at xmax; sub-rows not
+// started are the marker alone. At each boundary x0 the sub-rows with a point there take its
+// fill, and the run goes on to the nearest next point. Points lie inside the clip and increase
+// in x, so there are at most 1 + (all points) runs.
+bool MergeSubRows(Rasterizer* r) {
+  const int32_t xmax = r->rasterClip.xmax;
+  const CoveragePoint noPoints{xmax, 0};
+  int64_t points = 1;
+  const CoveragePoint* next[kSubRows];
+  for (int32_t i = 0; i < kSubRows; ++i) {
+    if (i < r->subRowCount) {
+      CoverageSubRow& s = r->subRows[i];
+      s.points[s.count] = CoveragePoint{xmax, 0};  // capacity keeps its slot
+      points += s.count;
+      next[i] = s.points;
+    } else {
+      next[i] = &noPoints;
+    }
+  }
+  if (points > r->rowRunCapacity) {
+    int64_t wanted = std::max<int64_t>(points, int64_t{r->rowRunCapacity} * 2);
+    if (wanted > INT32_MAX || static_cast<uint64_t>(wanted) > SIZE_MAX / sizeof(CoverageRun)) {
+      return false;
+    }
+    void* grown = std::realloc(r->rowRuns, static_cast<size_t>(wanted) * sizeof(CoverageRun));
+    if (grown == nullptr) return false;
+    r->rowRuns = static_cast<CoverageRun*>(grown);
+    r->rowRunCapacity = static_cast<int32_t>(wanted);
+  }
+  const CoveragePoint *p0 = next[0], *p1 = next[1], *p2 = next[2], *p3 = next[3];
+  uintptr_t f0 = 0, f1 = 0, f2 = 0, f3 = 0;  // fill bits of each sub-row at x0
+  // Sub-row i takes the point at x0, if it has one; masks rather than branches (which of the
+  // four have a point at a boundary is not predictable).
+  auto take = [](const CoveragePoint*& p, uintptr_t& f, int32_t x0) {
+    const uintptr_t at = p->x == x0;
+    const uintptr_t mask = 0 - at;
+    f = (p->fillBits & mask) | (f & ~mask);
+    p += at;
+  };
+  int32_t x0 = r->rasterClip.xmin;
+  CoverageRun* run = r->rowRuns;
+  for (;;) {
+    take(p0, f0, x0);
+    take(p1, f1, x0);
+    take(p2, f2, x0);
+    take(p3, f3, x0);
+    const int32_t x1 = std::min(std::min(p0->x, p1->x), std::min(p2->x, p3->x));
+    run->x0 = x0;
+    run->x1 = x1;
+    // The fills in sub-row order, gaps left out: each is written at the count so far.
+    RasterFill* const g0 = FillOf(f0);
+    RasterFill* const g1 = FillOf(f1);
+    RasterFill* const g2 = FillOf(f2);
+    RasterFill* const g3 = FillOf(f3);
+    int32_t n = 0;
+    run->fills[n] = g0;
+    n += f0 != 0;
+    run->fills[n] = g1;
+    n += f1 != 0;
+    run->fills[n] = g2;
+    n += f2 != 0;
+    run->fills[n] = g3;
+    n += f3 != 0;
+    run->count = n;
+    const RasterFill* first = run->fills[0];  // null when n == 0
+    run->uniform = ((f0 == 0) | (g0 == first)) & ((f1 == 0) | (g1 == first)) &
+                   ((f2 == 0) | (g2 == first)) & ((f3 == 0) | (g3 == first));
+    run->nonSolid = ((f0 | f1 | f2 | f3) & kNonSolidBit) != 0;
+    ++run;
+    if (x1 >= xmax) break;
+    x0 = x1;
+  }
+  r->rowRunCount = static_cast<int32_t>(run - r->rowRuns);
+  return true;
+}
+
+// Ends deferred recording of the pixel row: merged, with the runs reserved, or replayed into
+// the list.
+void SettleDeferred(Rasterizer* r) {
+  if (MergeSubRows(r) && r->runPool.Reserve(r->rowRunCount - 1)) {  // the head is held
+    r->coverageMode = kCoverageMerged;
+  } else {
+    ReplayIntoList(r);
+  }
+}
+
 // ---- Colours of runs ----
 
 void AddColour(ColourSum* sum, int32_t red, int32_t green, int32_t blue) {
@@ -158,38 +374,54 @@ class RowResolver {
  public:
   RowResolver(Rasterizer* r, int32_t py, Blend blend) : r_(r), py_(py), blend_(blend) {}
 
+  // Takes the runs of a pixel row in x order; runs with no fill may be left out. A run covered
+  // by one fill in all four sub-rows is held and takes the full runs of the same fill that
+  // start at its end, so an interior is painted in one call (a full run split where no pixel
+  // boundary is would otherwise blend a pixel its painter paints whole); any other run first
+  // resolves the held one.
+  void Feed(const CoverageRun& run) {
+    if (run.count == kMaxRunFills && run.uniform) {
+      if (holding_ && run.fills[0] == held_.fills[0] && run.x0 == held_.x1) {
+        held_.x1 = run.x1;
+        return;
+      }
+      ResolveHeld();
+      held_ = run;
+      holding_ = true;
+      return;
+    }
+    ResolveHeld();
+    if (run.count > 0) ResolvePartial(run);
+  }
+
+  // After the last run.
+  void Finish() {
+    ResolveHeld();
+    Flush();
+  }
+
   // Resolves and releases every run of the list starting at `run`.
   void ResolveList(CoverageRun* run) {
     BlockPool& pool = r_->runPool;
     while (run != nullptr) {
-      const int32_t n = run->count;
-      if (n == kMaxRunFills && run->uniform) {
-        AbsorbFollowing(run);
-        ResolveFull(*run);
-      } else if (n > 0) {
-        ResolvePartial(*run);
-      }
+      Feed(*run);
       CoverageRun* next = run->next;
       pool.Release(run);
       run = next;
     }
-    Flush();
+    Finish();
+  }
+
+  void ResolveArray(const CoverageRun* runs, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) Feed(runs[i]);
+    Finish();
   }
 
  private:
-  // Full runs of the same fill that follow the full `run` join it, so an interior is painted
-  // in one call.
-  void AbsorbFollowing(CoverageRun* run) {
-    const RasterFill* fill = run->fills[0];
-    CoverageRun* next = run->next;
-    while (next != nullptr && next->count == kMaxRunFills && next->uniform &&
-           next->fills[0] == fill) {
-      run->x1 = next->x1;
-      CoverageRun* after = next->next;
-      r_->runPool.Release(next);
-      next = after;
-    }
-    run->next = next;
+  void ResolveHeld() {
+    if (!holding_) return;
+    holding_ = false;
+    ResolveFull(held_);
   }
 
   // One fill in every sub-row: whole pixels are painted by its painter exactly as without
@@ -267,10 +499,33 @@ class RowResolver {
   Rasterizer* r_;
   int32_t py_;
   Blend blend_;
+  CoverageRun held_;
+  bool holding_ = false;
   ColourSum sum_;
   int32_t cover_ = 0;
   int32_t pixel_ = kNoPixel;
 };
+
+// Resolves pixel row py from `runs`, or from the list starting at `list` when runs is null.
+void Resolve(Rasterizer* r, int32_t py, const CoverageRun* runs, int32_t count,
+             CoverageRun* list) {
+  RasterBeginRow(r, py);
+  if (Blends32(r->out)) {
+    RowResolver<BlendRgb32> resolver(r, py, BlendRgb32{Blend32RowOf(r->out)});
+    if (runs != nullptr) {
+      resolver.ResolveArray(runs, count);
+    } else {
+      resolver.ResolveList(list);
+    }
+  } else {
+    RowResolver<BlendAnyFormat> resolver(r, py, BlendAnyFormat{&r->out});
+    if (runs != nullptr) {
+      resolver.ResolveArray(runs, count);
+    } else {
+      resolver.ResolveList(list);
+    }
+  }
+}
 
 }  // namespace
 
@@ -283,57 +538,71 @@ bool StartCoverageRow(Rasterizer* r) {
     run->x1 = r->rasterClip.xmax;
     run->uniform = true;
     r->runs = run;
+    r->coverageMode = r->recordRunList ? kCoverageList : kCoverageDeferred;
+    r->subRowCount = 0;
   }
+  if (r->coverageMode == kCoverageDeferred && !StartSubRow(r)) ReplayIntoList(r);
   r->runCursor = r->runs;
   return true;
 }
 
-// Spans of a sub-row arrive left to right and, where fills cover the whole row, touch: a span
-// then starts where the cursor run starts, and ends where a run ends (the span boundaries of an
-// earlier sub-row were the same) or inside one (which is split). RecordSpan takes that case
-// without calls, so it needs no saved registers; a span that starts elsewhere, an empty one and
-// a split that needs more than the pool's current block go to RecordSpanFrom, which does
-// exactly what this does, from the cursor on.
+// Deferred: two stores and no calls in the common case (the span has a part inside the clip
+// and there is room).
 void RecordSpan(Rasterizer* r, int32_t a, int32_t b, RasterFill* fill) {
-  CoverageRun* run = r->runCursor;
-  if (run == nullptr || run->x0 != a || a >= b) return RecordSpanFrom(r, a, b, fill);
-  const bool nonSolid = fill->kind != kFillSolid;
-  int32_t x1 = run->x1;
-  while (x1 < b) {  // runs inside the span; the next one starts at x1 (the partition)
-    RecordFill(run, fill, nonSolid);
-    run = run->next;
-    if (run == nullptr) {
-      r->runCursor = nullptr;
-      return;
-    }
-    x1 = run->x1;
+  if (r->coverageMode != kCoverageDeferred) return RecordSpanInList(r, a, b, fill);
+  CoverageSubRow* s = r->subRow;
+  const int32_t x0 = std::max(a, s->end);
+  const int32_t x1 = std::min(b, r->rasterClip.xmax);
+  if (x0 >= x1 || s->count + 2 >= s->capacity) return AppendSpanSlow(r, a, b, fill);
+  CoveragePoint* points = s->points;
+  const int32_t k = s->count - (points[s->count - 1].x == x0);  // x0 == end: overwrite
+  points[k] = CoveragePoint{x0, FillBits(fill)};
+  points[k + 1] = CoveragePoint{x1, 0};
+  s->count = k + 2;
+  s->end = x1;
+}
+
+const CoverageRun* SettleCoverageRow(Rasterizer* r, int32_t* count) {
+  if (r->coverageMode == kCoverageDeferred) SettleDeferred(r);
+  if (r->coverageMode == kCoverageMerged) {
+    *count = r->rowRunCount;
+    return r->rowRuns;
   }
-  if (x1 == b) {
-    RecordFill(run, fill, nonSolid);
-    r->runCursor = run->next;
-    return;
-  }
-  auto* right = static_cast<CoverageRun*>(r->runPool.AllocateFromCurrent());
-  if (right == nullptr) {
-    // The run ending past b starts this span's rest: the general path from there.
-    r->runCursor = run;
-    return RecordSpanFrom(r, run->x0, b, fill);
-  }
-  CutRun(run, right, b);
-  RecordFill(run, fill, nonSolid);
-  r->runCursor = right;
+  *count = 0;
+  return nullptr;
 }
 
 void ResolveRow(Rasterizer* r, int32_t py) {
-  RasterBeginRow(r, py);
-  CoverageRun* run = r->runs;
+  int32_t count = 0;
+  const CoverageRun* runs = r->runs != nullptr ? SettleCoverageRow(r, &count) : nullptr;
+  CoverageRun* list = r->runs;
+  if (runs != nullptr) {
+    r->runPool.Release(list);  // the head, all the merged row held
+    list = nullptr;
+  }
   r->runs = nullptr;  // the next sub-row starts a new list
   r->runCursor = nullptr;
-  if (Blends32(r->out)) {
-    RowResolver<BlendRgb32>(r, py, BlendRgb32{Blend32RowOf(r->out)}).ResolveList(run);
-  } else {
-    RowResolver<BlendAnyFormat>(r, py, BlendAnyFormat{&r->out}).ResolveList(run);
+  r->coverageMode = kCoverageList;
+  r->subRowCount = 0;
+  Resolve(r, py, runs, count, list);
+}
+
+void ResolveCoverageRuns(Rasterizer* r, int32_t py, const CoverageRun* runs, int32_t count) {
+  Resolve(r, py, runs, count, nullptr);
+}
+
+void FreeCoverageRows(Rasterizer* r) {
+  for (CoverageSubRow& s : r->subRows) {
+    std::free(s.points);
+    s = CoverageSubRow{};
   }
+  std::free(r->rowRuns);
+  r->rowRuns = nullptr;
+  r->rowRunCount = 0;
+  r->rowRunCapacity = 0;
+  r->subRowCount = 0;
+  r->subRow = nullptr;
+  r->coverageMode = kCoverageList;
 }
 
 ColourSum RunColour(const CoverageRun& run, int32_t px, int32_t py) {

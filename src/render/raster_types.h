@@ -95,7 +95,8 @@ struct RasterFill {
   RgbColour* ramp;
 };
 
-// Anti-aliasing: one quarter-pixel run of a pixel row with the top fill of each sub-row.
+// Anti-aliasing: one quarter-pixel run of a pixel row with the top fill of each sub-row. Linked
+// through next in the run list; the merged runs of a pixel row are an array (next unused).
 struct CoverageRun {
   CoverageRun* next;
   int32_t x0, x1;  // raster units, x0 <= x < x1
@@ -103,6 +104,31 @@ struct CoverageRun {
   int32_t count;   // 0..4
   bool nonSolid;
   bool uniform;
+};
+
+// Anti-aliasing, deferred recording: where the top fill of a sub-row changes. From x on the
+// sub-row shows `fill` (null: a gap) up to the next point; every point is a run boundary, even
+// where the fill stays the same.
+struct CoveragePoint {
+  int32_t x;           // raster units, inside the raster clip
+  uintptr_t fillBits;  // the RasterFill*, bit 0 set for bitmap and gradient fills (8-aligned)
+};
+
+// The points of one sub-row, in increasing x: the first at the clip's xmin, the last (a gap) at
+// the end of the last span recorded. `end` is where the next span may start (the list's cursor).
+struct CoverageSubRow {
+  CoveragePoint* points = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;  // keeps a slot for the end marker (at xmax) the merge adds
+  int32_t end = 0;
+};
+
+// How the pixel row being recorded is kept (coverage.h).
+enum CoverageMode : uint8_t {
+  kCoverageList = 0,      // in the run list (also with no row started)
+  kCoverageDeferred = 1,  // as points per sub-row; the list is its head run only
+  kCoverageMerged = 2,    // merged into Rasterizer::rowRuns, with the runs the list would have
+                          // taken reserved in the pool
 };
 
 struct Rasterizer {
@@ -127,8 +153,18 @@ struct Rasterizer {
   RasterEdge** rowTable = nullptr;
   int32_t rowCapacity = 0;
 
+  // Anti-aliased recording (coverage.h): the run list, or the points of the sub-rows and their
+  // merged runs. Point arrays and merged runs grow to the largest row seen and stay.
   CoverageRun* runs = nullptr;
   CoverageRun* runCursor = nullptr;
+  bool recordRunList = false;  // record every pixel row in the run list (tests set it)
+  uint8_t coverageMode = kCoverageList;
+  int32_t subRowCount = 0;               // sub-rows started in the pixel row (deferred)
+  CoverageSubRow* subRow = nullptr;      // the one being recorded
+  CoverageSubRow subRows[kSubRows] = {};
+  CoverageRun* rowRuns = nullptr;
+  int32_t rowRunCount = 0;
+  int32_t rowRunCapacity = 0;
 
   // Scratch for sorting a badly disordered active list (see SortActiveEdges).
   ActiveEdge** sortScratch = nullptr;

@@ -525,6 +525,8 @@ void ReleaseRuns(Rasterizer* r) {
   }
   r->runs = nullptr;
   r->runCursor = nullptr;
+  r->coverageMode = kCoverageList;
+  r->subRowCount = 0;
 }
 
 // ---- Clip ----
@@ -622,6 +624,14 @@ void RasterInit(Rasterizer* r) {
   r->rowCapacity = 0;
   r->runs = nullptr;
   r->runCursor = nullptr;
+  r->recordRunList = false;
+  r->coverageMode = kCoverageList;
+  r->subRowCount = 0;
+  r->subRow = nullptr;
+  for (CoverageSubRow& s : r->subRows) s = CoverageSubRow{};
+  r->rowRuns = nullptr;
+  r->rowRunCount = 0;
+  r->rowRunCapacity = 0;
   r->rowReplay = nullptr;
   r->keepSpans = false;
 }
@@ -635,6 +645,7 @@ void RasterDestroy(Rasterizer* r) {
   r->sortScratch = nullptr;
   r->sortScratchCapacity = 0;
   FreeRowReplay(r);
+  FreeCoverageRows(r);
   r->activeEdges = nullptr;
   r->runs = nullptr;
   r->runCursor = nullptr;

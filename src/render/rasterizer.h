@@ -63,7 +63,7 @@ struct ActiveEdge {
 // anti-aliasing, no backdrop, no smoothing, ordered colour reduction, no lists, row table, error
 // rows or surface.
 void RasterInit(Rasterizer* r);
-// Frees the error rows and the row table and destroys the pools.
+// Frees the error rows, the row table and the coverage arrays and destroys the pools.
 void RasterDestroy(Rasterizer* r);
 
 // Begins a pass on `surface` (nothing is scanned without one): pixel clip = the surface

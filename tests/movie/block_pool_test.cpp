@@ -100,5 +100,36 @@ TEST(BlockPool, AllocateFromCurrentLeavesBlockChangesToAllocate) {
   EXPECT_EQ(pool.BlockCount(), 2);
 }
 
+// Reserve(n) makes exactly the blocks n allocations would make, and they are then taken without
+// making more; at the block limit it answers what the allocations would meet.
+TEST(BlockPool, ReserveMakesTheBlocksTheAllocationsWouldMake) {
+  BlockPool pool;
+  pool.Init(sizeof(Record), 2);
+  EXPECT_TRUE(pool.Reserve(0));
+  EXPECT_EQ(pool.BlockCount(), 0);
+  EXPECT_TRUE(pool.Reserve(3));
+  EXPECT_EQ(pool.BlockCount(), 2);
+  void* taken[4];
+  for (void*& e : taken) e = pool.Allocate();  // 3 reserved, a fourth from the second block
+  for (void* e : taken) EXPECT_NE(e, nullptr);
+  EXPECT_EQ(pool.BlockCount(), 2);
+  EXPECT_TRUE(pool.Reserve(0));
+  pool.Release(taken[1]);
+  pool.Release(taken[3]);
+  EXPECT_TRUE(pool.Reserve(2));  // released slots count
+  EXPECT_EQ(pool.BlockCount(), 2);
+
+  pool.SetBlockLimit(3);
+  EXPECT_TRUE(pool.Reserve(4));
+  EXPECT_EQ(pool.BlockCount(), 3);
+  EXPECT_FALSE(pool.Reserve(5));  // a fourth block is over the limit
+  for (int i = 0; i < 4; ++i) EXPECT_NE(pool.Allocate(), nullptr);
+  EXPECT_EQ(pool.Allocate(), nullptr);
+  EXPECT_EQ(pool.BlockCount(), 3);
+
+  BlockPool unready;
+  EXPECT_FALSE(unready.Reserve(1));
+}
+
 }  // namespace
 }  // namespace glim

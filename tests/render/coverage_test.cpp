@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "fill_fixture.h"
 #include "raster_fixture.h"
 #include "render/fill.h"
 
@@ -131,6 +134,36 @@ TEST(Coverage, PixelWhereThreeRunsMeetIsWrittenOnce) {
   FillRelease(blue);
 }
 
+// Spans of one fill meeting inside a pixel on every sub-row (the top fill re-emitted where
+// another fill came and went at one x) leave a run boundary there; the full runs on both sides
+// are still one interior, painted in one call, in the list and deferred alike.
+TEST(Coverage, FullRunsOfOneFillJoinAcrossBoundariesInsidePixels) {
+  for (bool list : {false, true}) {
+    SCOPED_TRACE(list);
+    RasterHarness h(12, 1);
+    EdgeStore store;
+    h.Begin(nullptr, true);
+    h.r.recordRunList = list;
+    RasterFill* red = Solid(h, store, 1, kRed);
+    std::vector<PainterCall> calls;
+    gCalls = &calls;
+    gRealPainter = red->painter;
+    red->painter = RecordingPainter;
+    for (int32_t cut : {21, 22, 21, 23}) {  // inside pixel 5
+      ASSERT_TRUE(StartCoverageRow(&h.r));
+      RecordSpan(&h.r, 8, cut, red);
+      RecordSpan(&h.r, cut, 40, red);
+    }
+    ResolveRow(&h.r, 0);
+    EXPECT_EQ(calls, (std::vector<PainterCall>{{0, 2, 10}}));
+    EXPECT_EQ(h.Pixel(1, 0), kUntouched);
+    EXPECT_EQ(h.Pixel(10, 0), kUntouched);
+    RasterRun(&h.r);
+    FillRelease(red);
+    gCalls = nullptr;
+  }
+}
+
 // ---- Run lists ----
 
 // The run list as "[x0,x1)fills" items, fills by their labels.
@@ -152,6 +185,7 @@ TEST(Coverage, SpansSplitRunsAndStayInsideTheClip) {
   RasterFill* k = store.Label('k', 3);
   const SRect clip{2, 10, 0, 1};  // raster 8..40
   h.Begin(&clip, true);
+  h.r.recordRunList = true;
   ASSERT_TRUE(StartCoverageRow(&h.r));
   RecordSpan(&h.r, 0, 12, f);   // starts left of the clip
   RecordSpan(&h.r, 30, 50, g);  // ends right of it
@@ -207,6 +241,7 @@ TEST(Coverage, RunColourSumsOneSamplePerRecordedFill) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     h.Begin(nullptr, true);
+    h.r.recordRunList = true;
     for (RasterFill* fill : c.fills) {
       ASSERT_TRUE(StartCoverageRow(&h.r));
       RecordSpan(&h.r, 12, 16, fill);
@@ -221,6 +256,7 @@ TEST(Coverage, RunColourSumsOneSamplePerRecordedFill) {
   }
 
   // Over whole pixels in two sub-rows a gradient is sampled per pixel: 8 samples each.
+  h.r.recordRunList = false;
   h.Pass({store.Rect(8, 1, 24, 3, shaded)}, nullptr, true);
   for (int x = 2; x < 6; ++x) {
     const RgbColour& v = ramp[x + 128];
@@ -262,6 +298,7 @@ TEST(Coverage, SplitsDegradeWhenTheRunPoolIsExhausted) {
     EdgeStore store;
     const SRect clip{2, 10, 0, 1};
     h.Begin(&clip, true);
+    h.r.recordRunList = true;
     HeldRuns held(&h.r, c.held);
     ASSERT_TRUE(StartCoverageRow(&h.r));
     RecordSpan(&h.r, 12, 20, store.Label('f', 1));
@@ -395,6 +432,7 @@ TEST(Coverage, RecordingMatchesTheModelWithAndWithoutRunsToSpare) {
     for (int trial = 0; trial < 40; ++trial) {
       SCOPED_TRACE(testing::Message() << "held " << held << " trial " << trial);
       h.Begin(&clip, true);
+      h.r.recordRunList = true;
       HeldRuns runs(&h.r, held);
       RunModel model;
       model.available = 128 - held;
@@ -417,6 +455,191 @@ TEST(Coverage, RecordingMatchesTheModelWithAndWithoutRunsToSpare) {
       RasterRun(&h.r);  // returns the runs
     }
   }
+}
+
+// ---- Deferred recording against the run list ----
+
+// Two rasterizers on identical surfaces, one recording deferred and one in the run list, take
+// the same calls; every painter call (fill, row, pixels, in order) and every surface byte must
+// be the same.
+struct TracedCall {
+  int fill;
+  int32_t row, x0, x1;
+  friend bool operator==(const TracedCall&, const TracedCall&) = default;
+};
+
+class TracedRig;
+TracedRig* gRigs[2] = {nullptr, nullptr};
+
+class TracedRig {
+ public:
+  static constexpr int kFills = 5;  // three solids, two gradients
+
+  TracedRig(int32_t format, PaletteObject* palette, int32_t reduction, bool backdrop,
+            bool listOnly, int32_t width, int32_t height, const SRect& clip) {
+    RasterInit(&r);
+    EXPECT_TRUE(CreateFormatSurface(&surface, format, palette, width, height, true));
+    const size_t bytes = static_cast<size_t>(surface.rowBytes) * height;
+    for (size_t i = 0; i < bytes; ++i) surface.pixels[i] = static_cast<uint8_t>(i * 37 + 11);
+    RasterBegin(&r, &surface, &clip, true);
+    r.out.colourReduction = reduction;
+    r.out.backdrop = backdrop;
+    r.recordRunList = listOnly;
+    RasterReset(&r);
+    const RgbColour solids[3] = {{200, 30, 90, 0}, {20, 240, 10, 0}, {90, 90, 255, 0}};
+    for (int i = 0; i < kFills; ++i) {
+      RasterFill* fill = &fills_[i];
+      *fill = RasterFill{};
+      FillInit(fill, &r);
+      fill->orderKey = static_cast<uint32_t>(i + 1);
+      if (i < 3) {
+        fill->red = solids[i].red;
+        fill->green = solids[i].green;
+        fill->blue = solids[i].blue;
+      } else {
+        // Linear gradients across the surface, one per pixel column step and one steeper.
+        fill->kind = kFillGradient;
+        fill->styleCode = kGradientLinear;
+        fill->stopCount = 2;
+        fill->stopRatios[0] = 0;
+        fill->stopRatios[1] = 255;
+        fill->stopColours[0] = MakeRgba(250, 10, 40 * i);
+        fill->stopColours[1] = MakeRgba(5, 200, 255 - 40 * i);
+        fill->inverse = Matrix2D{0x1000000 * (i - 2), 0x400000, 0, 0x800000, -8 << 20, 0};
+      }
+      FillPrepare(fill);
+      realPainters_[i] = fill->painter;
+      fill->painter = TracePainter;
+    }
+  }
+  ~TracedRig() {
+    for (RasterFill& fill : fills_) FillRelease(&fill);
+    RasterDestroy(&r);
+  }
+
+  RasterFill* Fill(int i) { return &fills_[i]; }
+  std::vector<uint8_t> Bytes() const {
+    return {surface.pixels, surface.pixels + static_cast<size_t>(surface.rowBytes) *
+                                                 static_cast<size_t>(surface.height)};
+  }
+
+  RenderSurface surface;
+  Rasterizer r;
+  std::vector<TracedCall> calls;
+
+ private:
+  static void TracePainter(Rasterizer* r, int32_t x0, int32_t x1, RasterFill* fill) {
+    for (TracedRig* rig : gRigs) {
+      if (rig == nullptr || &rig->r != r) continue;
+      const int i = static_cast<int>(fill - rig->fills_);
+      rig->calls.push_back({i, r->out.pixelRow, x0, x1});
+      rig->realPainters_[i](r, x0, x1, fill);
+    }
+  }
+
+  RasterFill fills_[kFills];
+  SpanPainter realPainters_[kFills];
+};
+
+struct SpanCall {
+  int32_t a, b;
+  int fill;
+};
+
+// The spans of one pixel row's sub-rows as a scan could emit them, left to right: the sub-rows
+// share a sequence of spans (as shapes cover neighbouring sub-rows alike) with boundaries moved
+// a little, spans cut in two of the same fill, gaps, empty spans, spans starting left of the
+// clip or before the end of the span before, and spans ending right of the clip. Now and then a
+// fifth sub-row.
+std::vector<std::vector<SpanCall>> RandomSubRows(uint32_t* seed, int32_t width) {
+  auto next = [seed](uint32_t n) {
+    *seed = *seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((*seed >> 16) % n);
+  };
+  std::vector<SpanCall> base;
+  for (int32_t x = next(12); x < width + 8;) {
+    int32_t b = x + 1 + next(next(3) == 0 ? 30 : 9);
+    base.push_back({x, b, next(TracedRig::kFills)});
+    x = next(4) == 0 ? b + next(6) : b;
+  }
+  const int subRows = next(12) == 0 ? 5 : 4;
+  std::vector<std::vector<SpanCall>> rows(subRows);
+  for (auto& row : rows) {
+    const int style = next(3);  // 0: the base spans, 1: moved boundaries, 2: anything
+    int32_t end = INT32_MIN;
+    for (const SpanCall& span : base) {
+      SpanCall s = span;
+      if (style == 2 && next(3) == 0) s.fill = next(TracedRig::kFills);
+      if (style >= 1) {
+        s.a += next(5) - 2;
+        s.b += next(5) - 2;
+        if (next(10) == 0) s.a = end - next(4);  // overlaps the span before
+        if (next(12) == 0) s.b = s.a;            // empty
+        if (next(10) == 0) continue;             // a gap
+      }
+      if (s.a < end && next(2) == 0) s.a = end;
+      if (next(6) == 0 && s.b - s.a >= 2) {  // cut in two, same fill
+        const int32_t cut = s.a + 1 + next(s.b - s.a - 1);
+        row.push_back({s.a, cut, s.fill});
+        row.push_back({cut, s.b, s.fill});
+      } else {
+        row.push_back(s);
+      }
+      end = std::max(end, s.b);
+    }
+  }
+  return rows;
+}
+
+void RecordAndResolve(TracedRig& rig, const std::vector<std::vector<SpanCall>>& rows,
+                      int32_t py) {
+  for (const auto& row : rows) {
+    if (!StartCoverageRow(&rig.r)) continue;
+    for (const SpanCall& s : row) RecordSpan(&rig.r, s.a, s.b, rig.Fill(s.fill));
+  }
+  ResolveRow(&rig.r, py);
+}
+
+TEST(Coverage, DeferredRecordingResolvesLikeTheRunList) {
+  constexpr int32_t kWidth = 20, kHeight = 6;
+  const SRect clip{2, 17, 0, kHeight};  // raster 8..68 of 0..80
+  PaletteObject* palette = MakePalette(FourColours());
+  struct Format {
+    int32_t index;
+    PaletteObject* palette;
+  } formats[] = {{3, palette}, {5, nullptr}, {7, nullptr}};
+  uint32_t seed = 2024;
+  for (const Format& format : formats) {
+    for (int32_t reduction : {kReduceNone, kReduceOrdered, kReduceDiffusion}) {
+      for (bool backdrop : {false, true}) {
+        // Runs to spare, or a pool of one block of 128 of which 80 to 128 are held, changing
+        // from row to row: some rows get the runs their list needs, some exactly those, some
+        // fewer (then splits or even the head run are refused).
+        for (bool tight : {false, true}) {
+          SCOPED_TRACE(testing::Message() << "format " << format.index << " reduction "
+                                          << reduction << " backdrop " << backdrop << " tight "
+                                          << tight);
+          auto deferred = std::make_unique<TracedRig>(format.index, format.palette, reduction,
+                                                      backdrop, false, kWidth, kHeight, clip);
+          auto list = std::make_unique<TracedRig>(format.index, format.palette, reduction,
+                                                  backdrop, true, kWidth, kHeight, clip);
+          gRigs[0] = deferred.get();
+          gRigs[1] = list.get();
+          for (int i = 0; i < 150; ++i) {
+            const auto subRows = RandomSubRows(&seed, kWidth * 4);
+            const int held = tight ? 80 + static_cast<int>(seed >> 8) % 49 : 0;
+            HeldRuns heldDeferred(&deferred->r, held), heldList(&list->r, held);
+            RecordAndResolve(*deferred, subRows, i % kHeight);
+            RecordAndResolve(*list, subRows, i % kHeight);
+            ASSERT_EQ(deferred->calls, list->calls) << "row " << i;
+            ASSERT_EQ(deferred->Bytes(), list->Bytes()) << "row " << i;
+          }
+          gRigs[0] = gRigs[1] = nullptr;
+        }
+      }
+    }
+  }
+  ReleasePalette(palette);
 }
 
 }  // namespace
