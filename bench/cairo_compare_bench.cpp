@@ -2,8 +2,9 @@
 // says how cairo draws them) at 550 x 400 and 1920 x 1080, the whole frame each time:
 //   ours/<scene>/<size>/high    against  cairo/<scene>/<size>/aa     (CAIRO_ANTIALIAS_DEFAULT)
 //   ours/<scene>/<size>/low     against  cairo/<scene>/<size>/none   (CAIRO_ANTIALIAS_NONE)
-//   memset/<size>               the frame buffer cleared with memset: the floor of any frame
-//   fill32/<size>               the frame buffer filled word by word with the solid scene's
+//   memset/<size>               the solid scene's frame buffer cleared with memset: the floor of
+//                               any frame
+//   fill32/<size>               the same buffer filled word by word with the solid scene's
 //                               colour (plain vector stores; glibc's memset switches to
 //                               non-temporal stores for large buffers, which can be slower when
 //                               the frame would fit the cache)
@@ -16,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -62,27 +64,35 @@ void Cairo(benchmark::State& state, SceneKind kind, Size size, bool aa) {
   SetFrameCounters(state, int64_t{size.width} * size.height);
 }
 
-void Memset(benchmark::State& state, Size size) {
-  RenderSurface surface;
-  CreateFormatSurface(&surface, 7, nullptr, size.width, size.height, false);
-  const size_t bytes = static_cast<size_t>(surface.rowBytes) * surface.height;
+// The floors clear the frame buffer of the solid scene's renderer, made as the solid case makes
+// it: the same size and row layout, allocated the same way. (A buffer of the same size from
+// elsewhere can sit on memory that is up to 60% faster or slower to write, which the ratio would
+// take for the renderer's cost.)
+template <typename Clear>
+void MeasureFloor(benchmark::State& state, Size size, Clear clear) {
+  SceneRenderer renderer;
+  if (!renderer.Open(WriteSceneMovie(BuildScene(SceneKind::Solid, size.width, size.height)),
+                     size.width, size.height, false)) {
+    state.SkipWithError("the scene did not load");
+    return;
+  }
+  const RenderSurface& surface = renderer.Surface();
   for (auto _ : state) {
-    std::memset(surface.pixels, 0xFF, bytes);
+    clear(surface.pixels, static_cast<size_t>(surface.rowBytes) * surface.height);
     benchmark::ClobberMemory();
   }
   SetFrameCounters(state, int64_t{size.width} * size.height);
 }
 
+void Memset(benchmark::State& state, Size size) {
+  MeasureFloor(state, size, [](uint8_t* pixels, size_t bytes) { std::memset(pixels, 0xFF, bytes); });
+}
+
 void Fill32(benchmark::State& state, Size size) {
-  RenderSurface surface;
-  CreateFormatSurface(&surface, 7, nullptr, size.width, size.height, false);
-  auto* words = reinterpret_cast<uint32_t*>(surface.pixels);
-  const size_t count = static_cast<size_t>(surface.rowBytes / 4) * surface.height;
-  for (auto _ : state) {
-    std::fill_n(words, count, 0x003C78C8u);  // distinct bytes: not turned into a memset
-    benchmark::ClobberMemory();
-  }
-  SetFrameCounters(state, int64_t{size.width} * size.height);
+  MeasureFloor(state, size, [](uint8_t* pixels, size_t bytes) {
+    // Distinct bytes: not turned into a memset.
+    std::fill_n(reinterpret_cast<uint32_t*>(pixels), bytes / 4, 0x003C78C8u);
+  });
 }
 
 // The console output, and the median time of every case for the tables.
@@ -150,13 +160,13 @@ void RegisterAll() {
         benchmark::RegisterBenchmark(CaseName("cairo", kind, size, aa).c_str(), Cairo, kind, size, aa)
             ->Unit(benchmark::kMicrosecond);
       }
+      if (kind != SceneKind::Solid) continue;
+      // The floors right after the solid fill they are compared with.
+      benchmark::RegisterBenchmark(("memset/" + size.Name()).c_str(), Memset, size)
+          ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark(("fill32/" + size.Name()).c_str(), Fill32, size)
+          ->Unit(benchmark::kMicrosecond);
     }
-  }
-  for (Size size : kSizes) {
-    benchmark::RegisterBenchmark(("memset/" + size.Name()).c_str(), Memset, size)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("fill32/" + size.Name()).c_str(), Fill32, size)
-        ->Unit(benchmark::kMicrosecond);
   }
 }
 
@@ -214,6 +224,19 @@ int WritePictures(const std::string& dir) {
   return 0;
 }
 
+// Keeps the processor busy for a moment before the first case: otherwise the cases that run
+// first (the solid fill, against its floor) pay for the clock ramping up, and their medians come
+// out up to 60% above what the same cases measure later in the run.
+void WarmUp() {
+  std::vector<uint8_t> buffer(size_t{8} << 20);
+  const auto start = std::chrono::steady_clock::now();
+  uint8_t value = 0;
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300)) {
+    std::memset(buffer.data(), ++value, buffer.size());
+    benchmark::DoNotOptimize(buffer.data());
+  }
+}
+
 }  // namespace
 }  // namespace glim::bench
 
@@ -238,6 +261,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   glim::bench::TableReporter reporter;
+  glim::bench::WarmUp();
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintTables();
   benchmark::Shutdown();
