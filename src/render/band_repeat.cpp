@@ -5,23 +5,13 @@
 #include <cstdlib>
 
 #include "render/coverage.h"
+#include "render/grow_array.h"
 #include "render/rasterizer.h"
 
 namespace glim {
 namespace {
 
-// Grows *items to hold `needed` elements of `size` bytes (doubling); false when it cannot.
-bool GrowArray(void** items, int32_t* capacity, int32_t needed, size_t size) {
-  if (needed <= *capacity) return true;
-  int64_t wanted = std::max<int64_t>(int64_t{needed}, int64_t{*capacity} * 2);
-  wanted = std::max<int64_t>(wanted, 16);
-  if (wanted > INT32_MAX || static_cast<uint64_t>(wanted) > SIZE_MAX / size) return false;
-  void* grown = std::realloc(*items, static_cast<size_t>(wanted) * size);
-  if (grown == nullptr) return false;
-  *items = grown;
-  *capacity = static_cast<int32_t>(wanted);
-  return true;
-}
+constexpr int32_t kMinItems = 16;  // the smallest allocation of a kept array
 
 bool FillAtRest(const RasterFill* fill) {
   return fill == nullptr || (fill->insideCount == 0 && !fill->onList);
@@ -73,10 +63,9 @@ bool FindPaintsOnly(RowReplay* replay) {
       x1 = runs[i++].x1;
     }
     if ((run.x0 & (kSubRows - 1)) != 0 || (x1 & (kSubRows - 1)) != 0) return false;
-    void* paints = replay->paints;
-    if (!GrowArray(&paints, &replay->paintCapacity, replay->paintCount + 1, sizeof(ReplaySpan)))
+    if (!GrowArray(&replay->paints, &replay->paintCapacity, replay->paintCount + 1, kMinItems)) {
       return false;
-    replay->paints = static_cast<ReplaySpan*>(paints);
+    }
     replay->paints[replay->paintCount++] =
         ReplaySpan{run.fills[0], run.x0 / kSubRows, x1 / kSubRows};
   }
@@ -105,9 +94,7 @@ bool KeepRuns(Rasterizer* r) {
   if (merged == nullptr) {
     for (const CoverageRun* run = r->runs; run != nullptr; run = run->next) ++count;
   }
-  void* runs = replay->runs;
-  if (!GrowArray(&runs, &replay->runCapacity, count, sizeof(CoverageRun))) return false;
-  replay->runs = static_cast<CoverageRun*>(runs);
+  if (!GrowArray(&replay->runs, &replay->runCapacity, count, kMinItems)) return false;
   if (merged != nullptr) {
     std::copy(merged, merged + count, replay->runs);
     replay->runCount = count;
@@ -124,12 +111,10 @@ bool KeepRuns(Rasterizer* r) {
 
 void KeepSpan(RowReplay* replay, RasterFill* fill, int32_t a, int32_t b) {
   if (replay->overflow) return;
-  void* spans = replay->spans;
-  if (!GrowArray(&spans, &replay->spanCapacity, replay->spanCount + 1, sizeof(ReplaySpan))) {
+  if (!GrowArray(&replay->spans, &replay->spanCapacity, replay->spanCount + 1, kMinItems)) {
     replay->overflow = true;
     return;
   }
-  replay->spans = static_cast<ReplaySpan*>(spans);
   replay->spans[replay->spanCount++] = ReplaySpan{fill, a, b};
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "render/fill.h"
+#include "render/grow_array.h"
 #include "render/rasterizer.h"
 
 namespace glim {
@@ -149,24 +150,11 @@ uintptr_t FillBits(RasterFill* fill) {
 }
 RasterFill* FillOf(uintptr_t bits) { return reinterpret_cast<RasterFill*>(bits & ~kNonSolidBit); }
 
-// Grows the point array to hold at least `needed` points (doubling); false when it cannot.
-bool GrowPoints(CoverageSubRow* s, int32_t needed) {
-  int64_t wanted = std::max<int64_t>({int64_t{needed}, int64_t{s->capacity} * 2, kMinPoints});
-  if (wanted > INT32_MAX || static_cast<uint64_t>(wanted) > SIZE_MAX / sizeof(CoveragePoint)) {
-    return false;
-  }
-  void* grown = std::realloc(s->points, static_cast<size_t>(wanted) * sizeof(CoveragePoint));
-  if (grown == nullptr) return false;
-  s->points = static_cast<CoveragePoint*>(grown);
-  s->capacity = static_cast<int32_t>(wanted);
-  return true;
-}
-
 // Begins the next sub-row's points; false for a fifth sub-row or without room.
 bool StartSubRow(Rasterizer* r) {
   if (r->subRowCount == kSubRows) return false;
   CoverageSubRow* s = &r->subRows[r->subRowCount];
-  if (s->capacity < kMinPoints && !GrowPoints(s, kMinPoints)) return false;
+  if (!GrowArray(&s->points, &s->capacity, kMinPoints, kMinPoints)) return false;
   const int32_t xmin = r->rasterClip.xmin;
   s->points[0] = CoveragePoint{xmin, 0};
   s->count = 1;
@@ -204,7 +192,7 @@ void ReplayIntoList(Rasterizer* r) {
     if (a < b && s->end < b) s->end = r->rasterClip.xmax;
     return;
   }
-  if (!GrowPoints(s, s->count + 3)) {
+  if (!GrowArray(&s->points, &s->capacity, s->count + 3, kMinPoints)) {
     ReplayIntoList(r);
     RecordSpanInList(r, a, b, fill);
     return;
@@ -232,16 +220,7 @@ bool MergeSubRows(Rasterizer* r) {
       next[i] = &noPoints;
     }
   }
-  if (points > r->rowRunCapacity) {
-    int64_t wanted = std::max<int64_t>(points, int64_t{r->rowRunCapacity} * 2);
-    if (wanted > INT32_MAX || static_cast<uint64_t>(wanted) > SIZE_MAX / sizeof(CoverageRun)) {
-      return false;
-    }
-    void* grown = std::realloc(r->rowRuns, static_cast<size_t>(wanted) * sizeof(CoverageRun));
-    if (grown == nullptr) return false;
-    r->rowRuns = static_cast<CoverageRun*>(grown);
-    r->rowRunCapacity = static_cast<int32_t>(wanted);
-  }
+  if (!GrowArray(&r->rowRuns, &r->rowRunCapacity, points, 1)) return false;
   const CoveragePoint *p0 = next[0], *p1 = next[1], *p2 = next[2], *p3 = next[3];
   uintptr_t f0 = 0, f1 = 0, f2 = 0, f3 = 0;  // fill bits of each sub-row at x0
   // Sub-row i takes the point at x0, if it has one; masks rather than branches (which of the
