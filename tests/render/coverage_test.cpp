@@ -566,7 +566,7 @@ std::vector<std::vector<SpanCall>> RandomSubRows(uint32_t* seed, int32_t width) 
   std::vector<std::vector<SpanCall>> rows(subRows);
   for (auto& row : rows) {
     const int style = next(3);  // 0: the base spans, 1: moved boundaries, 2: anything
-    int32_t end = INT32_MIN;
+    int32_t end = -8;  // left of every span of the row
     for (const SpanCall& span : base) {
       SpanCall s = span;
       if (style == 2 && next(3) == 0) s.fill = next(TracedRig::kFills);
