@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "display/display_list.h"
+
 namespace glim {
 namespace {
 
@@ -60,6 +62,16 @@ Matrix2D ComputeViewMatrix(const SRect& source, const SRect& window, bool antiAl
   m.tx = WrapSub(x.device, FixedMul(x.source, sx));
   m.ty = WrapSub(y.device, FixedMul(y.source, sy));
   return m;
+}
+
+bool SetView(DisplayList* display, const SRect& source, const SRect& window, bool antiAlias,
+             uint32_t scaleAlign) {
+  Matrix2D view = ComputeViewMatrix(source, window, antiAlias, scaleAlign);
+  if (view == display->ViewMatrix() && antiAlias == display->AntiAliased()) return false;
+  display->SetViewMatrix(view);
+  display->SetAntiAliased(antiAlias);
+  display->RetransformAll();
+  return true;
 }
 
 }  // namespace glim

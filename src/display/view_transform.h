@@ -27,3 +27,15 @@ Matrix2D ComputeViewMatrix(const SRect& source, const SRect& window, bool antiAl
                            uint32_t scaleAlign);
 
 }  // namespace glim
+
+namespace glim {
+
+class DisplayList;
+
+// Computes the view matrix for `source` in `window` and, when it or the anti-aliasing flag
+// differs from what the display holds, stores both and re-places every object (the whole
+// surface becomes dirty). Returns whether anything changed.
+bool SetView(DisplayList* display, const SRect& source, const SRect& window, bool antiAlias,
+             uint32_t scaleAlign);
+
+}  // namespace glim

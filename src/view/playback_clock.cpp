@@ -1,0 +1,170 @@
+// The frame clock: starting, stopping, seeking and the timed advance with automatic quality.
+#include <algorithm>
+
+#include "view/player_view.h"
+
+namespace glim {
+
+PlayerView::PlayerView(Clock* clock, PlayerHost* host) : clock_(clock), host_(host) {
+  stream.AttachDisplay(&display);
+  display.SetSurface(nullptr);
+  timerPeriod = std::max<int32_t>(kMinTimerPeriod, static_cast<int32_t>(clock_->MinimumTimerPeriod()));
+  clock_->BeginTimerPeriod(static_cast<uint32_t>(timerPeriod));
+  aboutLocation = DefaultAboutLocation();
+}
+
+PlayerView::~PlayerView() {
+  StopPlay();
+  if (window) window->KillTimer(kHoverTimer);
+  display.SetSurface(nullptr);
+  stream.Reset();
+  clock_->EndTimerPeriod(static_cast<uint32_t>(timerPeriod));
+}
+
+void PlayerView::AttachWindow(PlatformWindow* newWindow) {
+  DropSurface();
+  if (window) {
+    resumeOnAttach = !stopped;
+    StopPlay();
+    window->KillTimer(kHoverTimer);
+  }
+  window = newWindow;
+  if (window && resumeOnAttach) {
+    resumeOnAttach = 0;
+    StartPlay();
+  }
+}
+
+void PlayerView::StartPlay() {
+  if (!loop && CurrentFrame() >= stream.FrameCount() - 1) GotoFrame(0);
+  stopped = 0;
+  nextFrameDue = 0;
+  if (window) window->SetTimer(kFrameTimer, static_cast<uint32_t>(stream.FrameInterval()));
+  playOnLoad = 1;
+}
+
+void PlayerView::StopPlay() {
+  stopped = 1;
+  if (window) window->KillTimer(kFrameTimer);
+}
+
+void PlayerView::ReportFrame() {
+  if (CurrentFrame() == reportedFrame_) return;
+  reportedFrame_ = CurrentFrame();
+  if (host_) host_->FrameChanged(reportedFrame_);
+}
+
+// Brings the stream to `frame` so that only that frame's own DoAction bodies are queued,
+// whatever frames are passed on the way.
+void PlayerView::SeekActionTarget(int32_t frame) {
+  stream.Seek(frame - 1);
+  stream.ActionQueue().Clear();
+  stream.Seek(frame);
+  ReportFrame();
+}
+
+void PlayerView::GotoFrame(int32_t frame) {
+  if (frame < 0) frame = 0;
+  StopPlay();
+  if (frame == CurrentFrame()) return;
+  SeekActionTarget(frame);
+  if (stream.ActionQueue().count > 0) ExecuteFrameActions();
+  InvalidateDirty();
+}
+
+void PlayerView::Tick(bool polled) {
+  if (stopped || actionDepth != 0) return;
+  if (overrunCount > 1) {  // two late ticks in a row: drop this one
+    overrunCount = 0;
+    return;
+  }
+  int32_t now = clock_->Now31();
+  if (polled && nextFrameDue > now) return;
+
+  int32_t result = stream.Seek(CurrentFrame() + 1);
+  if (result == kStepNeedData) return;  // wait for the frame's data; retried next tick
+  if (result < 0) {
+    stopped = 1;
+    return;
+  }
+  if (result == kStepEnd) {
+    if (loop && CurrentFrame() != 0) {
+      stream.Seek(0);
+    } else {
+      stopped = 1;
+    }
+  }
+  ReportFrame();
+  if (stream.ActionQueue().count > 0) ExecuteFrameActions();
+  PaintNow();
+
+  int32_t interval = stream.FrameInterval();
+  nextFrameDue = ClockAdd(now, interval);
+  if (autoQuality) AdvanceQualityStatistics(now, interval);
+  if (clock_->Now31() > nextFrameDue) {
+    ++overrunCount;
+    return;
+  }
+  if (--overrunCount < 0) overrunCount = 0;
+}
+
+// Anti-aliasing goes off when more than a third of all measured ticks overran the interval,
+// and on when more than a third took under a quarter of it; never within the first four
+// measured ticks nor within ten ticks of the last switch. The counters are totals since
+// construction; a switch resets only framesSinceSwitch.
+void PlayerView::AdvanceQualityStatistics(int32_t start, int32_t interval) {
+  int32_t elapsed = ClockDiff(clock_->Now31(), start);
+  if (elapsed > interval) {
+    ++slowFrames;
+  } else if (elapsed < interval / 4) {
+    ++fastFrames;
+  }
+  ++measuredFrames;
+  if (measuredFrames > 4 && framesSinceSwitch > 10) {
+    if (highQuality && 3 * slowFrames > measuredFrames) {
+      highQuality = 0;
+      framesSinceSwitch = 0;
+      UpdateView(2);
+    } else if (!highQuality && 3 * fastFrames > measuredFrames) {
+      highQuality = 1;
+      framesSinceSwitch = 0;
+      UpdateView(2);
+    }
+  }
+  ++framesSinceSwitch;
+}
+
+void PlayerView::ToggleHighQuality() {
+  autoQuality = 0;
+  highQuality = !highQuality;
+  UpdateView(2);
+}
+
+void PlayerView::CheckFirstFrame() {
+  if (firstFrameReady) return;
+  int32_t result = stream.Seek(0);
+  if (result == kStepDone || stream.IsComplete()) {
+    firstFrameReady = 1;
+    ReportFrame();
+    if (stream.FrameCount() > 1) {
+      if (playOnLoad) StartPlay();
+    } else if (autoQuality) {
+      highQuality = 1;
+    }
+    ExecuteFrameActions();
+  }
+  UpdateView(2);
+}
+
+void PlayerView::ResetForNewMovie() {
+  StopPlay();
+  stream.Reset();
+  RectSetEmpty(&zoomRect);
+  firstFrameReady = 0;
+  reportedFrame_ = -1;
+  ++movieGeneration_;
+  stream.ActionQueue().Clear();
+  UpdateView(2);
+}
+
+}  // namespace glim

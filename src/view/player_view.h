@@ -1,0 +1,189 @@
+// PlayerView: the player of one movie in one window.
+//
+// It owns the movie stream, the display list and the off-screen surface, and serves the window:
+// the frame clock with automatic quality (playback_clock.cpp), button tracking and actions
+// (button_actions.cpp), the view transform with zoom and pan (view_zoom.cpp), and the window
+// procedure, context menu, cursors and painting (window_proc.cpp, view_paint.cpp).
+//
+// Usage:
+//   PlayerView view(&clock, &host);        // host: where GetURL and modeless switches go
+//   view.stream.Append(bytes, n);          // as data arrives (the control does this)
+//   view.CheckFirstFrame();                // after each batch, until firstFrameReady
+//   view.AttachWindow(&window);            // the window sends its messages to view.WindowProc
+//   ... messages and timers drive it; automation calls StartPlay, GotoFrame, ZoomBy ...
+//   view.AttachWindow(nullptr) or destruction before the window goes.
+//
+// Threads: everything runs on the window's thread. Re-entry is bounded: while frame actions run
+// (actionDepth > 0) ticks do nothing, and the press and drag loops poll the pointer themselves.
+//
+// Units: window points and rectangles in client pixels; zoomRect and the frame rectangle in
+// twips; the display's device units are pixels, or quarter pixels while anti-aliased. Times
+// are 31-bit milliseconds (platform/clock.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "display/display_list.h"
+#include "movie/movie_stream.h"
+#include "platform/clock.h"
+#include "platform/platform_window.h"
+#include "platform/resources.h"
+#include "platform/window_messages.h"
+#include "surface/render_surface.h"
+
+namespace glim {
+
+// What the view asks of whoever embeds it (the control, or a test's recorder).
+class PlayerHost {
+ public:
+  virtual ~PlayerHost() = default;
+  // A movie asks to open a location in a target frame (the control turns "GMCommand:" locations
+  // into events and navigates the rest). Returns a result code the view ignores.
+  virtual int32_t GetURL(const std::string& location, const std::string& target) = 0;
+  // Around the context menu: the container's frame is told that a modal interface is up.
+  virtual void EnableModeless(bool enable) { (void)enable; }
+  // The current frame changed (a tick, a seek, an action): for observers such as `drive`.
+  virtual void FrameChanged(int32_t frame) { (void)frame; }
+};
+
+class PlayerView : public MessageHandler {
+ public:
+  static constexpr uint32_t kFrameTimer = 1;
+  static constexpr uint32_t kHoverTimer = 2;
+  static constexpr uint32_t kHoverInterval = 250;    // ms
+  static constexpr int32_t kMinTimerPeriod = 10;     // ms asked of the system at least
+  static constexpr int32_t kMaxActionDepth = 4;      // nested frame-action levels
+  static constexpr int32_t kDragRestTime = 100;      // ms of rest before a drag re-renders
+  static constexpr int32_t kMaxPrintBytes = 800000;  // temporary 24-bit image of a container draw
+
+  PlayerView(Clock* clock, PlayerHost* host);  // neither owned; both outlive the view
+  ~PlayerView() override;
+  PlayerView(const PlayerView&) = delete;
+  PlayerView& operator=(const PlayerView&) = delete;
+
+  // ---- Clock and frame advance (playback_clock.cpp) ----
+  void AttachWindow(PlatformWindow* window);
+  void StartPlay();
+  void StopPlay();
+  void GotoFrame(int32_t frame);
+  int32_t CurrentFrame() const { return stream.CurrentFrame(); }
+  // One advance: `polled` from the press loop (advances only when the frame is due), not polled
+  // from the frame timer.
+  void Tick(bool polled);
+  void ToggleHighQuality();
+  // After each batch of data while firstFrameReady is 0: once frame 0 is complete (or all data
+  // is in) it starts playing, runs frame 0's actions and shows it.
+  void CheckFirstFrame();
+  // A new movie location: stops, empties the stream, shows all, and waits for a first frame.
+  void ResetForNewMovie();
+
+  // ---- Buttons and actions (button_actions.cpp) ----
+  void UpdateButtonHover(const SPoint& point);
+  bool TrackButtonPress(const SPoint& point);
+  bool PollInput(SPoint* point);
+  void OnHoverTimer();
+  void ExecuteFrameActions();
+
+  // ---- View transform, zoom and pan (view_zoom.cpp) ----
+  // level 0: recompute only; 1: and paint at once; 2: and invalidate the changed area.
+  void UpdateView(int32_t level);
+  void ShowAll();
+  void ZoomBy(Fixed factor, const SPoint* point);  // 16.16: 0x8000 zooms in, 0x20000 out
+  void ZoomToSize(int32_t width, int32_t height, int32_t centreX, int32_t centreY);  // twips
+  // Left < right and top < bottom: show that part of the movie (twips); otherwise show all.
+  void SetZoomRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // Pan a zoomed view by pixels (mode 0) or percent of the window (mode 1). Returns 0 (S_OK).
+  int32_t PanBy(int32_t x, int32_t y, int32_t mode);
+  void DragPan(const SPoint& start);
+  // Moves the XOR feedback rectangle (inset by 2) to `rect`, or removes it (nullptr); true when
+  // it changed.
+  bool DrawPanFeedback(const SRect* rect);
+
+  // ---- Window procedure, menu, cursor (window_proc.cpp) ----
+  intptr_t WindowProc(PlatformWindow* window, uint32_t message, uintptr_t wParam,
+                      intptr_t lParam) override;
+  void UpdateMenuState(PopupMenu* menu);
+  // The menu the context menu shows now (resource id).
+  int32_t ContextMenuId();
+  bool SetViewCursor();
+  void RunCommand(uint16_t id);
+
+  // ---- Painting (view_paint.cpp) ----
+  void Paint(DeviceContext* dc);
+  bool PrepareSurface();
+  void DropSurface();
+  void InvalidateDirty();
+  void PaintNow();
+  // The container's draw: on screen (`windowBounds` null and no target device) the window's
+  // pixels; into a metafile or printer the whole frame rendered afresh at 24 bits and stretched
+  // onto the bounds (halved until the image stays under 800,000 bytes); a cross before the
+  // movie's header is known. Returns 0 (S_OK).
+  int32_t DrawForContainer(DeviceContext* dc, const SRect& bounds, const SRect* windowBounds,
+                           bool targetDevice);
+
+  // ---- State (plain fields, read and set by the control) ----
+  // The display outlives the stream: the stream clears the display when it rewinds or dies.
+  DisplayList display;
+  MovieStream stream;
+  RenderSurface surface;
+
+  int32_t timerPeriod = kMinTimerPeriod;
+  PlatformWindow* window = nullptr;
+  int32_t overrunCount = 0;
+  int32_t playOnLoad = 1;
+  int32_t firstFrameReady = 0;
+  int32_t highQuality = 0;
+  int32_t autoQuality = 1;
+  int32_t bestQuality = 0;
+  int32_t framesSinceSwitch = 1000;
+  int32_t slowFrames = 0, fastFrames = 0, measuredFrames = 0;
+  int32_t loop = 1;
+  int32_t stopped = 1;
+  int32_t nextFrameDue = 0;
+  int32_t actionDepth = 0;
+  int32_t resumeOnAttach = 0;
+
+  uint32_t scaleAlign = 0;
+  SRect zoomRect = EmptyRect();
+  SPoint zoomPoint;
+  SRect panFeedbackRect = EmptyRect();
+  int32_t menuEnabled = 1;
+  // Where "About Glimmora..." leads (target "_top"); a product setting, see DefaultAboutLocation.
+  std::string aboutLocation;
+
+ private:
+  void AdvanceQualityStatistics(int32_t start, int32_t interval);
+  void SeekActionTarget(int32_t frame);
+  void ReportFrame();
+  void RunButtonActions(PlacedObject* object);
+  void RunButtonAction(const struct Action& action);
+  // Hands a GetURL action to the host; false when the host loaded another movie meanwhile.
+  bool OpenLocation(const struct Action& action);
+  void RestartHoverTimer();
+  // The view matrix as twips to pixels, and its inverse.
+  Matrix2D PixelView() const;
+  SRect WindowRect();
+  SRect VisibleTwips();
+  SRect PannedZoomRect(int32_t dx, int32_t dy);
+  struct PanLimits {
+    int32_t lowX, highX, lowY, highY;
+  };
+  PanLimits ComputePanLimits();
+  void ShowContextMenu(const SPoint& point);
+  intptr_t OnQueryNewPalette();
+  intptr_t OnPaletteChanged(uintptr_t changedBy);
+
+  Clock* clock_;
+  PlayerHost* host_;
+  int32_t reportedFrame_ = -1;
+  // Counts new movies (ResetForNewMovie), so that an action list read from the old movie's body
+  // stops when a host loads another movie from inside an action.
+  uint32_t movieGeneration_ = 0;
+};
+
+// The About item's location unless the embedder sets another: the build's project page
+// (GLIMPLAY_ABOUT_URL at configure time), overridden by the environment variable of the same name.
+std::string DefaultAboutLocation();
+
+}  // namespace glim

@@ -1,0 +1,186 @@
+// The view transform: scale and align, zoom, Show All, and panning by automation and by drag.
+#include <algorithm>
+
+#include "display/view_transform.h"
+#include "view/player_view.h"
+
+namespace glim {
+namespace {
+
+bool SameRect(const SRect& a, const SRect& b) {
+  if (RectIsEmpty(a) || RectIsEmpty(b)) return RectIsEmpty(a) && RectIsEmpty(b);
+  return a == b;
+}
+
+int32_t Width(const SRect& r) { return WrapSub(r.xmax, r.xmin); }
+int32_t Height(const SRect& r) { return WrapSub(r.ymax, r.ymin); }
+
+// Halves truncating toward zero, without overflow of the sum.
+int32_t Middle(int32_t lo, int32_t hi) { return static_cast<int32_t>((int64_t{lo} + hi) / 2); }
+
+Matrix2D Inverse(const Matrix2D& m) {
+  Matrix2D inverse;
+  MatrixInvert(m, &inverse);
+  return inverse;
+}
+
+}  // namespace
+
+SRect PlayerView::WindowRect() {
+  if (!window) return SRect{0, 0, 0, 0};
+  return window->ClientRect();
+}
+
+// Twips to window pixels: the stored view, scaled by a quarter when it maps to quarter pixels.
+Matrix2D PlayerView::PixelView() const {
+  Matrix2D view = display.ViewMatrix();
+  if (!display.AntiAliased()) return view;
+  Matrix2D quarter, pixels;
+  MatrixScale(0x4000, 0x4000, &quarter);
+  MatrixConcat(view, quarter, &pixels);
+  return pixels;
+}
+
+void PlayerView::UpdateView(int32_t level) {
+  SRect client = WindowRect();
+  stream.EnsureHeader();
+  const SRect& source = RectIsEmpty(zoomRect) ? stream.FrameRect() : zoomRect;
+  SetView(&display, source, client, highQuality != 0, scaleAlign);
+  display.SetAnimated(stream.FrameCount() > 1 && !bestQuality);
+  if (level == 1) PaintNow();
+  if (level == 2) InvalidateDirty();
+}
+
+void PlayerView::ShowAll() {
+  RectSetEmpty(&zoomRect);
+  UpdateView(2);
+}
+
+SRect PlayerView::VisibleTwips() {
+  SRect visible;
+  MatrixTransformRect(Inverse(PixelView()), WindowRect(), &visible);
+  return visible;
+}
+
+void PlayerView::ZoomBy(Fixed factor, const SPoint* point) {
+  SRect visible = VisibleTwips();
+  zoomRect = visible;
+  SPoint centre{Middle(visible.xmin, visible.xmax), Middle(visible.ymin, visible.ymax)};
+  if (point) MatrixTransformPoint(Inverse(PixelView()), *point, &centre);
+  ZoomToSize(FixedMul(factor, Width(visible)), FixedMul(factor, Height(visible)), centre.x, centre.y);
+}
+
+void PlayerView::ZoomToSize(int32_t width, int32_t height, int32_t centreX, int32_t centreY) {
+  // Never fewer twips than the window has pixels: at most one pixel per twip.
+  SRect client = WindowRect();
+  width = std::max(width, Width(client));
+  height = std::max(height, Height(client));
+  int32_t hw = width / 2, hh = height / 2;
+  zoomRect = SRect{WrapSub(centreX, hw), WrapAdd(centreX, hw), WrapSub(centreY, hh), WrapAdd(centreY, hh)};
+
+  // Slide inside the frame (it does not shrink), then cut what still lies outside.
+  const SRect& frame = stream.FrameRect();
+  if (zoomRect.xmin < frame.xmin) RectOffset(WrapSub(frame.xmin, zoomRect.xmin), 0, &zoomRect);
+  if (zoomRect.xmax > frame.xmax) RectOffset(WrapSub(frame.xmax, zoomRect.xmax), 0, &zoomRect);
+  if (zoomRect.ymin < frame.ymin) RectOffset(0, WrapSub(frame.ymin, zoomRect.ymin), &zoomRect);
+  if (zoomRect.ymax > frame.ymax) RectOffset(0, WrapSub(frame.ymax, zoomRect.ymax), &zoomRect);
+  RectIntersect(frame, zoomRect, &zoomRect);
+
+  if (RectIsEmpty(zoomRect) || (width >= Width(frame) && height >= Height(frame))) {
+    ShowAll();
+  } else {
+    UpdateView(2);
+  }
+}
+
+void PlayerView::SetZoomRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (left < right && top < bottom) {
+    zoomRect = SRect{left, right, top, bottom};
+    UpdateView(2);
+  } else {
+    ShowAll();
+  }
+}
+
+// How far the view may move, in pixels: until the frame's edge reaches the window's edge, and
+// not at all along an axis where the whole frame is visible.
+PlayerView::PanLimits PlayerView::ComputePanLimits() {
+  SRect onScreen;
+  MatrixTransformRect(PixelView(), stream.FrameRect(), &onScreen);
+  SRect client = WindowRect();
+  return PanLimits{std::min(0, WrapSub(onScreen.xmin, client.xmin)),
+                   std::max(0, WrapSub(onScreen.xmax, client.xmax)),
+                   std::min(0, WrapSub(onScreen.ymin, client.ymin)),
+                   std::max(0, WrapSub(onScreen.ymax, client.ymax))};
+}
+
+// The window moved by (dx, dy) pixels, in twips through `inverse`.
+static SRect MovedWindowTwips(const Matrix2D& inverse, SRect client, int32_t dx, int32_t dy) {
+  RectOffset(dx, dy, &client);
+  SRect twips;
+  MatrixTransformRect(inverse, client, &twips);
+  return twips;
+}
+
+SRect PlayerView::PannedZoomRect(int32_t dx, int32_t dy) {
+  return MovedWindowTwips(Inverse(PixelView()), WindowRect(), dx, dy);
+}
+
+int32_t PlayerView::PanBy(int32_t x, int32_t y, int32_t mode) {
+  if (RectIsEmpty(zoomRect)) return 0;
+  SRect client = WindowRect();
+  if (mode == 1) {
+    x = static_cast<int32_t>(int64_t{x} * Width(client) / 100);
+    y = static_cast<int32_t>(int64_t{y} * Height(client) / 100);
+  }
+  PanLimits limits = ComputePanLimits();
+  int32_t dx = std::clamp(x, limits.lowX, limits.highX);
+  int32_t dy = std::clamp(y, limits.lowY, limits.highY);
+  zoomRect = PannedZoomRect(dx, dy);
+  UpdateView(2);
+  return 0;
+}
+
+void PlayerView::DragPan(const SPoint& start) {
+  // Offsets are measured against the view at the start of the drag; a re-render while the
+  // pointer rests moves the view, so the start's inverse is kept for the whole drag.
+  PanLimits limits = ComputePanLimits();
+  Matrix2D startInverse = Inverse(PixelView());
+  SRect client = WindowRect();
+  int32_t t0 = clock_->Now31();
+  int32_t dx = 0, dy = 0;
+  SPoint p = start;
+  while (PollInput(&p)) {
+    dx = std::clamp(WrapSub(start.x, p.x), limits.lowX, limits.highX);
+    dy = std::clamp(WrapSub(start.y, p.y), limits.lowY, limits.highY);
+    SRect feedback = client;
+    RectOffset(-dx, -dy, &feedback);
+    int32_t now = clock_->Now31();
+    if (DrawPanFeedback(&feedback)) {
+      t0 = now;
+    } else if (static_cast<uint32_t>(ClockDiff(now, t0)) > static_cast<uint32_t>(kDragRestTime)) {
+      zoomRect = MovedWindowTwips(startInverse, client, dx, dy);
+      UpdateView(1);
+    }
+  }
+  DrawPanFeedback(nullptr);
+  zoomRect = MovedWindowTwips(startInverse, client, dx, dy);
+  UpdateView(2);
+}
+
+bool PlayerView::DrawPanFeedback(const SRect* rect) {
+  SRect target = EmptyRect();
+  if (rect) {
+    target = *rect;
+    RectInset(2, &target);
+  }
+  if (SameRect(target, panFeedbackRect)) return false;
+  DeviceContext* dc = window ? window->GetDC() : nullptr;
+  if (dc && !RectIsEmpty(panFeedbackRect)) dc->XorRectangle(panFeedbackRect);
+  panFeedbackRect = target;
+  if (dc && !RectIsEmpty(panFeedbackRect)) dc->XorRectangle(panFeedbackRect);
+  if (dc) window->ReleaseDC(dc);
+  return true;
+}
+
+}  // namespace glim

@@ -1,0 +1,139 @@
+// The window procedure, the context menu with its commands, and the cursor.
+#include <cstdlib>
+
+#include "view/player_view.h"
+
+#ifndef GLIMPLAY_ABOUT_URL
+#define GLIMPLAY_ABOUT_URL ""
+#endif
+
+namespace glim {
+
+std::string DefaultAboutLocation() {
+  if (const char* fromEnvironment = std::getenv("GLIMPLAY_ABOUT_URL")) return fromEnvironment;
+  return GLIMPLAY_ABOUT_URL;
+}
+
+intptr_t PlayerView::WindowProc(PlatformWindow* w, uint32_t message, uintptr_t wParam,
+                                intptr_t lParam) {
+  switch (message) {
+    case kMsgSize: {
+      intptr_t result = w->DefaultProc(message, wParam, lParam);
+      if (display.TrackedButton()) RestartHoverTimer();
+      DropSurface();
+      return result;
+    }
+    case kMsgPaint: {
+      DeviceContext* dc = w->BeginPaint();
+      if (dc) Paint(dc);
+      w->EndPaint(dc);
+      return w->DefaultProc(message, wParam, lParam);
+    }
+    case kMsgEraseBackground: return 0;  // Paint covers every pixel
+    case kMsgSetCursor:
+      if (LowWord(static_cast<uintptr_t>(lParam)) == kHitClient && SetViewCursor()) return 1;
+      return w->DefaultProc(message, wParam, lParam);
+    case kMsgCommand:
+      if (LowWord(wParam) >= kCmdRewind && LowWord(wParam) <= kCmdAbout) {
+        RunCommand(static_cast<uint16_t>(LowWord(wParam)));
+        return 0;
+      }
+      return w->DefaultProc(message, wParam, lParam);
+    case kMsgTimer:
+      if (wParam == kFrameTimer) {
+        Tick(false);
+        return 0;
+      }
+      if (wParam == kHoverTimer) {
+        OnHoverTimer();
+        return 0;
+      }
+      return w->DefaultProc(message, wParam, lParam);
+    case kMsgMenuSelect:
+      if ((HighWord(wParam) & kMenuFlagPopup) && lParam)
+        UpdateMenuState(reinterpret_cast<PopupMenu*>(lParam));
+      return w->DefaultProc(message, wParam, lParam);
+    case kMsgMouseMove: UpdateButtonHover(UnpackPoint(lParam)); return 0;
+    case kMsgLButtonDown: {
+      SPoint point = UnpackPoint(lParam);
+      if (!TrackButtonPress(point) && !RectIsEmpty(zoomRect)) DragPan(point);
+      return 0;
+    }
+    case kMsgLButtonUp: return 0;  // the press loop has seen the release
+    case kMsgRButtonDown: ShowContextMenu(UnpackPoint(lParam)); return 0;
+    case kMsgQueryNewPalette: return OnQueryNewPalette();
+    case kMsgPaletteChanged: return OnPaletteChanged(wParam);
+    default: return w->DefaultProc(message, wParam, lParam);  // a double click is not a press
+  }
+}
+
+int32_t PlayerView::ContextMenuId() {
+  if (!stream.EnsureHeader()) return kMenuNoMovie;
+  if (!menuEnabled) return kMenuOff;
+  return stream.FrameCount() > 1 ? kMenuFull : kMenuStill;
+}
+
+void PlayerView::ShowContextMenu(const SPoint& point) {
+  PopupMenu menu = LoadMenuResource(ContextMenuId());
+  UpdateMenuState(&menu);
+  zoomPoint = point;
+  if (!window) return;
+  SPoint screen = window->ClientToScreen(point);
+  if (host_) host_->EnableModeless(false);
+  window->TrackPopupMenu(menu, screen);
+  if (host_) host_->EnableModeless(true);
+}
+
+void PlayerView::UpdateMenuState(PopupMenu* menu) {
+  bool header = stream.EnsureHeader();
+  bool animated = header && stream.FrameCount() > 1;
+  menu->Check(kCmdHighQuality, highQuality != 0);
+  menu->Enable(kCmdZoomOut, !(header && RectIsEmpty(zoomRect)));
+  menu->Enable(kCmdShowAll, !(header && RectIsEmpty(zoomRect)));
+  menu->Check(kCmdPlay, !stopped);
+  menu->Enable(kCmdPlay, animated);
+  menu->Check(kCmdLoop, header && loop);
+  menu->Enable(kCmdLoop, animated);
+  menu->Enable(kCmdRewind, header && CurrentFrame() > 0);
+  menu->Enable(kCmdBack, header && CurrentFrame() > 0);
+  menu->Enable(kCmdForward, header && !stream.EndReached());
+}
+
+void PlayerView::RunCommand(uint16_t id) {
+  switch (id) {
+    case kCmdRewind: GotoFrame(0); break;
+    case kCmdHighQuality: ToggleHighQuality(); break;
+    case kCmdZoomOut: ZoomBy(0x20000, nullptr); break;
+    case kCmdShowAll: ShowAll(); break;
+    case kCmdPlay:
+      if (stopped) {
+        StartPlay();
+      } else {
+        StopPlay();
+      }
+      break;
+    case kCmdForward: GotoFrame(CurrentFrame() + 1); break;
+    case kCmdBack: GotoFrame(CurrentFrame() - 1); break;
+    case kCmdZoomIn: ZoomBy(0x8000, &zoomPoint); break;
+    case kCmdLoop: loop = !loop; break;
+    case kCmdAbout:
+      if (host_ && !aboutLocation.empty()) host_->GetURL(aboutLocation, "_top");
+      break;
+    default: break;
+  }
+}
+
+bool PlayerView::SetViewCursor() {
+  if (!window) return false;
+  if (display.TrackedButton()) {
+    window->SetCursor(CursorShape::PointingHand);
+    return true;
+  }
+  if (!RectIsEmpty(zoomRect)) {
+    window->SetCursor(CursorShape::OpenHand);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace glim
