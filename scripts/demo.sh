@@ -14,3 +14,20 @@ mkdir -p "$frames"
 "$build/apps/glimplay" render "$movie" --quality best -o "$frames/still.png"
 "$build/apps/glimplay" export "$movie" -o "$frames/frame%03d.png"
 echo "The demo's frames are in $frames (frame000.png ...; still.png is frame 0 at best quality)."
+
+# Play it as a person would, without a screen: half a second in, click the pause button, wait a
+# second and look again; then click play. Each line printed is an event or a state.
+echo "Playing the demo headless: pause, wait a second, play again" >&2
+"$build/apps/glimplay" drive "$movie" <<SCRIPT
+wait 500
+click 470 364
+state
+snapshot $frames/paused.png
+wait 1000
+state
+snapshot $frames/still-paused.png
+click 520 364
+wait 250
+state
+SCRIPT
+echo "paused.png and still-paused.png in $frames show the same frame: the pause button held it."

@@ -25,7 +25,7 @@ fuzz_build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DGLIMPLAY_FUZZ=ON \
   -DGLIMPLAY_BUILD_TESTS=OFF -DGLIMPLAY_BUILD_BENCH=OFF >/dev/null
 cmake --build "$fuzz_build" --parallel "$(nproc)"
-for target in fuzz_stream fuzz_render fuzz_info; do
+for target in fuzz_stream fuzz_render fuzz_info fuzz_player; do
   corpus="$root/fuzz/corpus-${target#fuzz_}"
   mkdir -p "$corpus"
   "$fuzz_build/fuzz/make-fuzz-seeds" "$corpus"

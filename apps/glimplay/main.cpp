@@ -4,6 +4,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "bench_command.h"
+#include "drive_command.h"
 #include "movie_file.h"
 #include "movie_summary.h"
 #include "render_commands.h"
@@ -70,6 +72,24 @@ int main(int argc, char** argv) {
                             "png (default), or y4m: a YUV4MPEG2 stream on standard output");
   glimplay::AddViewOptions(exportCommand, &exportArgs.view);
 
+  glimplay::DriveArguments drive;
+  CLI::App* driveCommand = app.add_subcommand(
+      "drive", "Play a movie in a headless window, driven by a script of pointer, menu and time steps");
+  driveCommand->add_option("MOVIE", drive.movie, "The movie file")->required();
+  driveCommand->add_option("--width", drive.width, "Window width in pixels (default: the movie's)");
+  driveCommand->add_option("--height", drive.height, "Window height in pixels (default: the movie's)");
+  driveCommand->add_option("--script", drive.script, "The script file (default: standard input)");
+
+  glimplay::BenchArguments bench;
+  CLI::App* benchCommand = app.add_subcommand("bench", "Measure how fast a movie plays here");
+  benchCommand->add_option("MOVIE", bench.movie, "The movie file")->required();
+  benchCommand->add_option("--width", bench.width, "Window width in pixels (default: the movie's)");
+  benchCommand->add_option("--height", bench.height, "Window height in pixels (default: the movie's)");
+  benchCommand->add_option("--quality", bench.quality, "low, high (default) or best");
+  benchCommand->add_option("--frames", bench.frames, "Frames to play, looping (default: one pass)");
+  benchCommand->add_flag("--full", bench.full, "Repaint the whole window every frame");
+  benchCommand->add_flag("--json", bench.json, "Print one JSON object");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -79,5 +99,7 @@ int main(int argc, char** argv) {
   if (*infoCommand) return RunInfo(info);
   if (*renderCommand) return glimplay::RunRender(render);
   if (*exportCommand) return glimplay::RunExport(exportArgs);
+  if (*driveCommand) return glimplay::RunDrive(drive);
+  if (*benchCommand) return glimplay::RunBench(bench);
   return kExitUsage;
 }

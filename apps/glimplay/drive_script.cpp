@@ -1,0 +1,100 @@
+#include "drive_script.h"
+
+#include <charconv>
+#include <sstream>
+
+namespace glimplay {
+namespace {
+
+struct VerbSpec {
+  const char* name;
+  DriveVerb verb;
+  int numbers;  // how many integer arguments
+  bool text;    // one text argument
+};
+
+constexpr VerbSpec kVerbs[] = {
+    {"wait", DriveVerb::Wait, 1, false},       {"move", DriveVerb::Move, 2, false},
+    {"down", DriveVerb::Down, 2, false},       {"up", DriveVerb::Up, 2, false},
+    {"click", DriveVerb::Click, 2, false},     {"rclick", DriveVerb::RightClick, 2, false},
+    {"menu", DriveVerb::Menu, 0, true},        {"resize", DriveVerb::Resize, 2, false},
+    {"snapshot", DriveVerb::Snapshot, 0, true}, {"state", DriveVerb::State, 0, false},
+};
+
+// Splits on blanks; a double-quoted word may hold blanks. False on an unclosed quote.
+bool SplitWords(const std::string& line, std::vector<std::string>* words) {
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    if (i >= line.size()) break;
+    std::string word;
+    if (line[i] == '"') {
+      size_t close = line.find('"', i + 1);
+      if (close == std::string::npos) return false;
+      word = line.substr(i + 1, close - i - 1);
+      i = close + 1;
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') word += line[i++];
+    }
+    words->push_back(word);
+  }
+  return true;
+}
+
+bool ParseInt(const std::string& text, int32_t* value) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+std::string Message(int32_t line, const std::string& text) {
+  return "line " + std::to_string(line) + ": " + text;
+}
+
+}  // namespace
+
+bool ParseDriveScript(std::istream& in, std::vector<DriveCommand>* commands, std::string* error) {
+  std::string line;
+  for (int32_t number = 1; std::getline(in, line); ++number) {
+    std::vector<std::string> words;
+    if (!SplitWords(line, &words)) {
+      *error = Message(number, "a quoted text is not closed");
+      return false;
+    }
+    if (words.empty() || words[0][0] == '#') continue;
+    const VerbSpec* spec = nullptr;
+    for (const VerbSpec& candidate : kVerbs)
+      if (words[0] == candidate.name) spec = &candidate;
+    if (!spec) {
+      *error = Message(number, "unknown command '" + words[0] + "'");
+      return false;
+    }
+    size_t expected = static_cast<size_t>(spec->numbers + (spec->text ? 1 : 0));
+    if (words.size() - 1 != expected) {
+      *error = Message(number, std::string("'") + spec->name + "' takes " +
+                                   std::to_string(expected) + " argument" + (expected == 1 ? "" : "s"));
+      return false;
+    }
+    DriveCommand command{spec->verb, number, 0, 0, {}};
+    int32_t* numbers[] = {&command.a, &command.b};
+    for (int k = 0; k < spec->numbers; ++k) {
+      if (!ParseInt(words[1 + static_cast<size_t>(k)], numbers[k])) {
+        *error = Message(number, "'" + words[1 + static_cast<size_t>(k)] + "' is not a whole number");
+        return false;
+      }
+    }
+    if (spec->text) command.text = words[1];
+    bool negative = command.a < 0 || (spec->verb == DriveVerb::Resize && command.b < 0);
+    if ((spec->verb == DriveVerb::Wait || spec->verb == DriveVerb::Resize) && negative) {
+      *error = Message(number, "a negative value is not allowed here");
+      return false;
+    }
+    if (spec->verb == DriveVerb::Resize && (command.a > 16384 || command.b > 16384)) {
+      *error = Message(number, "the window may be at most 16384 pixels on a side");
+      return false;
+    }
+    commands->push_back(command);
+  }
+  return true;
+}
+
+}  // namespace glimplay
