@@ -138,6 +138,9 @@ class DisplayList : public MovieDisplay {
   // priority is higher than the current priority (kBackgroundPriorityMovie = 1,
   // kBackgroundPriorityControl = 3); then everything is dirty.
   void SetBackground(Rgba colour, int priority);
+  // Takes the colour and priority as given, without comparing them with the current ones (the
+  // container's own setting, and its removal: all bits set at priority 0); everything is dirty.
+  void ReplaceBackground(Rgba colour, int priority);
   // A colour of priority 1 or lower goes back to white (priority 0), and everything is dirty.
   void ResetBackground();
   // The dirty rectangle in pixels, grown by 2 on every side; empty when nothing is dirty.

@@ -113,6 +113,12 @@ void DisplayList::SetBackground(Rgba colour, int priority) {
   backgroundColour_ = colour;
 }
 
+void DisplayList::ReplaceBackground(Rgba colour, int priority) {
+  backgroundColour_ = colour;
+  backgroundPriority_ = priority;
+  InvalidateAll();
+}
+
 void DisplayList::ResetBackground() {
   if (backgroundPriority_ > kBackgroundPriorityMovie) return;
   backgroundColour_ = kWhite;

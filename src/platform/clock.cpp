@@ -11,4 +11,12 @@ uint32_t SystemClock::Milliseconds() {
                                static_cast<uint64_t>(now.tv_nsec) / 1000000u);
 }
 
+namespace {
+SystemClock gSystemClock;
+Clock* gCurrentClock = nullptr;
+}  // namespace
+
+Clock& CurrentClock() { return gCurrentClock ? *gCurrentClock : gSystemClock; }
+void SetCurrentClock(Clock* clock) { gCurrentClock = clock; }
+
 }  // namespace glim

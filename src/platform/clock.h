@@ -39,4 +39,9 @@ class SystemClock : public Clock {
   uint32_t Milliseconds() override;
 };
 
+// The clock players read unless given another: the installed one, or the machine's. Hosts that
+// simulate time (the headless ones) install theirs before creating players.
+Clock& CurrentClock();
+void SetCurrentClock(Clock* clock);  // not owned; nullptr: the machine's clock again
+
 }  // namespace glim

@@ -2,7 +2,7 @@
 // frames.
 #include <gtest/gtest.h>
 
-#include "view/view_fixture.h"
+#include "support/player_fixture.h"
 
 namespace glim::testing {
 namespace {

@@ -2,7 +2,7 @@
 // and switching the quality by measured frame times.
 #include <gtest/gtest.h>
 
-#include "view/view_fixture.h"
+#include "support/player_fixture.h"
 
 namespace glim::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/headless/headless_screen.h"
 #include "render/pixel_output.h"
 #include "surface/palette.h"
-#include "view/view_fixture.h"
+#include "support/player_fixture.h"
 
 namespace glim::testing {
 namespace {

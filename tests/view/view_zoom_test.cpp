@@ -1,7 +1,7 @@
 // The view transform: scale and align, zoom in and out, Show All, panning and drag-to-pan.
 #include <gtest/gtest.h>
 
-#include "view/view_fixture.h"
+#include "support/player_fixture.h"
 
 namespace glim::testing {
 namespace {

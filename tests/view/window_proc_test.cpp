@@ -4,7 +4,7 @@
 
 #include "display/view_transform.h"
 #include "platform/image_device_context.h"
-#include "view/view_fixture.h"
+#include "support/player_fixture.h"
 
 namespace glim::testing {
 namespace {

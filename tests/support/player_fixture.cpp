@@ -1,4 +1,4 @@
-#include "view/view_fixture.h"
+#include "support/player_fixture.h"
 
 #include <algorithm>
 

@@ -1,0 +1,94 @@
+// The control's interfaces: its dual automation interface IGlimmora, and what a container uses
+// to embed it (site, window, drawing), in the component model of platform/component.
+//
+// IGlimmora's functions follow the order of its interface table (automation_table.h); each
+// property get has one out value, each returns a result code. Through Dispatch the same members
+// are reached by name (GetIDsOfNames, Invoke).
+//
+// The embedding interfaces are ours, shaped by what our hosts need:
+//   OleObject       the container gives the control its client site
+//   InPlaceObject   the container gives the control a window, and forwards its messages
+//   ViewObject      the container asks the control to draw itself into a device context
+//   HostObserver    offered by a host's site (not by the control): frame changes and refused
+//                   navigation, for hosts that show or log them
+#pragma once
+
+#include <cstdint>
+
+#include "control/automation_table.h"
+#include "platform/component/dispatch.h"
+#include "platform/component/site.h"
+#include "platform/component/variant.h"
+#include "platform/platform_window.h"
+
+namespace glim {
+
+class IGlimmora : public Dispatch {
+ public:
+  static constexpr Guid kIid = kIidIGlimmora;
+  using ParentInterface = Dispatch;
+
+  virtual HResult GetReadyState(int32_t* state) = 0;
+  virtual HResult GetTotalFrames(int32_t* frames) = 0;
+  virtual HResult GetPlaying(VariantBool* playing) = 0;
+  virtual HResult PutPlaying(VariantBool playing) = 0;
+  virtual HResult GetQuality(int32_t* quality) = 0;
+  virtual HResult PutQuality(int32_t quality) = 0;
+  virtual HResult GetScaleMode(int32_t* mode) = 0;
+  virtual HResult PutScaleMode(int32_t mode) = 0;
+  virtual HResult GetAlignMode(int32_t* mode) = 0;
+  virtual HResult PutAlignMode(int32_t mode) = 0;
+  virtual HResult GetBackgroundColor(int32_t* colour) = 0;
+  virtual HResult PutBackgroundColor(int32_t colour) = 0;
+  virtual HResult GetLoop(VariantBool* loop) = 0;
+  virtual HResult PutLoop(VariantBool loop) = 0;
+  virtual HResult GetMovie(Bstr* location) = 0;
+  virtual HResult PutMovie(Bstr location) = 0;
+  virtual HResult GetFrameNum(int32_t* frame) = 0;
+  virtual HResult PutFrameNum(int32_t frame) = 0;
+  virtual HResult SetZoomRect(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+  virtual HResult Zoom(int32_t factor) = 0;
+  virtual HResult Pan(int32_t x, int32_t y, int32_t mode) = 0;
+  virtual HResult Play() = 0;
+  virtual HResult Stop() = 0;
+  virtual HResult Back() = 0;
+  virtual HResult Forward() = 0;
+  virtual HResult Rewind() = 0;
+};
+
+class OleObject : public Unknown {
+ public:
+  static constexpr Guid kIid = GuidFromText("{00000112-0000-0000-C000-000000000046}");
+  // The control keeps a reference to the site until it is given another (or nullptr).
+  virtual HResult SetClientSite(Unknown* site) = 0;
+  virtual HResult GetClientSite(Unknown** site) = 0;
+};
+
+class InPlaceObject : public Unknown {
+ public:
+  static constexpr Guid kIid = GuidFromText("{00000113-0000-0000-C000-000000000046}");
+  // The control's window from now on (it must outlive its use: deactivate before it goes).
+  // The container forwards the window's messages to WindowMessage.
+  virtual HResult InPlaceActivate(PlatformWindow* window) = 0;
+  virtual HResult InPlaceDeactivate() = 0;
+  virtual HResult WindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t* result) = 0;
+};
+
+class ViewObject : public Unknown {
+ public:
+  static constexpr Guid kIid = GuidFromText("{0000010D-0000-0000-C000-000000000046}");
+  // `windowBounds` null and no target device: drawing on screen; otherwise into a metafile or
+  // printer (the whole frame afresh).
+  virtual HResult Draw(DeviceContext* dc, const SRect& bounds, const SRect* windowBounds,
+                       bool targetDevice) = 0;
+};
+
+class HostObserver : public Unknown {
+ public:
+  static constexpr Guid kIid = GuidFromText("{6A1C0F52-3B8E-4D0A-9C47-2F5E8B1D7A30}");
+  virtual void OnFrameChanged(int32_t frame) = 0;
+  // A location the movie asked to open and the control refused, with the reason.
+  virtual void OnNavigationRefused(const char16_t* location, const char16_t* reason) = 0;
+};
+
+}  // namespace glim

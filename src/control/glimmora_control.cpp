@@ -1,0 +1,61 @@
+// GlimmoraControl: construction, the framework's hooks, and the player view's host.
+#include "control/glimmora_control.h"
+
+#include "platform/component/class_factory.h"
+#include "platform/standard_download.h"
+
+namespace glim {
+namespace {
+
+ClassRegistration gGlimmoraRegistration{kClsidGlimmora, &CreateGlimmoraControl, Aggregation::Supported};
+
+}  // namespace
+
+HResult CreateGlimmoraControl(Unknown* outer, const Guid& iid, void** out) {
+  return CreateComponent<GlimmoraControl>(outer, iid, out);
+}
+
+GlimmoraControl::GlimmoraControl(Unknown* outer)
+    : ControlFramework(outer, kIGlimmoraInfo, kIidDGlimmoraEvents), view_(&CurrentClock(), this) {
+  BindAutomation();
+}
+
+GlimmoraControl::~GlimmoraControl() {
+  AbortBinding();
+  view_.AttachWindow(nullptr);
+}
+
+HResult GlimmoraControl::OnDraw(DeviceContext* dc, const SRect& bounds, const SRect* windowBounds,
+                                bool targetDevice) {
+  return view_.DrawForContainer(dc, bounds, windowBounds, targetDevice);
+}
+
+intptr_t GlimmoraControl::OnWindowMessage(PlatformWindow* window, uint32_t message, uintptr_t wParam,
+                                          intptr_t lParam) {
+  return view_.WindowProc(window, message, wParam, lParam);
+}
+
+bool GlimmoraControl::AfterWindowCreated() {
+  view_.AttachWindow(Window());
+  StartDownload();
+  return true;
+}
+
+void GlimmoraControl::OnWindowDestroyed() { view_.AttachWindow(nullptr); }
+
+RefPtr<HostObserver> GlimmoraControl::Observer() {
+  RefPtr<HostObserver> observer;
+  FindSiteService(Site(), &observer);
+  return observer;
+}
+
+void GlimmoraControl::EnableModeless(bool enable) {
+  RefPtr<InPlaceFrame> frame;
+  if (Succeeded(FindSiteService(Site(), &frame)) && frame) frame->EnableModeless(enable);
+}
+
+void GlimmoraControl::FrameChanged(int32_t frame) {
+  if (RefPtr<HostObserver> observer = Observer()) observer->OnFrameChanged(frame);
+}
+
+}  // namespace glim

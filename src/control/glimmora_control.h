@@ -1,0 +1,125 @@
+// GlimmoraControl: the player as a control that containers embed (a web page, the desktop
+// window, a script host). It owns the movie location and one PlayerView for its whole life.
+//
+// Through IGlimmora (by its functions or by name through dispatch) a container reads and sets
+// the properties and calls the methods; it hears OnReadyStateChange, OnProgress and GMCommand
+// through the event connection point, and property changes through the notification point; it
+// saves and restores the settings in property bags and streams; it gives the control a window
+// (InPlaceObject), after which the movie downloads and plays while it arrives.
+//
+// Sources: glimmora_control.cpp (construction, framework hooks, the view's host),
+// control_automation.cpp (IGlimmora), control_persistence.cpp (bags and streams),
+// control_download.cpp (location, download, ready state), control_navigation.cpp (GetURL).
+//
+// Creation: through the class factory (DllGetClassObject with kClsidGlimmora), or
+// CreateGlimmoraControl. The clock is the process's (platform/clock.h CurrentClock), the
+// download service the framework's (CurrentDownloadService).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "control/control_framework.h"
+#include "view/player_view.h"
+
+namespace glim {
+
+// The tag the control gives its movie download (the Movie property's dispatch id).
+constexpr int32_t kMovieDownloadTag = kDispIdMovie;
+// Bytes pulled from the download per read.
+constexpr uint32_t kDownloadReadSize = 1024;
+// Ready states: constructed, downloading, complete.
+constexpr int32_t kReadyStateUninitialized = 1;
+constexpr int32_t kReadyStateInteractive = 3;
+constexpr int32_t kReadyStateComplete = 4;
+
+// The percentage of a download: 0 when the total is unknown; computed wide, so that files of
+// any size report 0..100 (never more, never a wrapped product).
+int32_t DownloadPercent(uint32_t progress, uint32_t progressMax);
+
+class GlimmoraControl final : public ControlFramework<IGlimmora>, public PlayerHost {
+ public:
+  explicit GlimmoraControl(Unknown* outer);
+  ~GlimmoraControl() override;
+
+  // ---- IGlimmora (control_automation.cpp) ----
+  HResult GetReadyState(int32_t* state) override;
+  HResult GetTotalFrames(int32_t* frames) override;
+  HResult GetPlaying(VariantBool* playing) override;
+  HResult PutPlaying(VariantBool playing) override;
+  HResult GetQuality(int32_t* quality) override;
+  HResult PutQuality(int32_t quality) override;
+  HResult GetScaleMode(int32_t* mode) override;
+  HResult PutScaleMode(int32_t mode) override;
+  HResult GetAlignMode(int32_t* mode) override;
+  HResult PutAlignMode(int32_t mode) override;
+  HResult GetBackgroundColor(int32_t* colour) override;
+  HResult PutBackgroundColor(int32_t colour) override;
+  HResult GetLoop(VariantBool* loop) override;
+  HResult PutLoop(VariantBool loop) override;
+  HResult GetMovie(Bstr* location) override;
+  HResult PutMovie(Bstr location) override;
+  HResult GetFrameNum(int32_t* frame) override;
+  HResult PutFrameNum(int32_t frame) override;
+  HResult SetZoomRect(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  HResult Zoom(int32_t factor) override;
+  HResult Pan(int32_t x, int32_t y, int32_t mode) override;
+  HResult Play() override;
+  HResult Stop() override;
+  HResult Back() override;
+  HResult Forward() override;
+  HResult Rewind() override;
+
+  // ---- Download and ready state (control_download.cpp) ----
+  // Records a new location (null or empty forgets it, keeping what is shown) and downloads it
+  // once the control has a window. S_OK, or E_OUTOFMEMORY.
+  HResult SetMovie(const char* location);
+  HResult StartDownload();
+  void SetReadyState(int32_t state);
+
+  // ---- Navigation (control_navigation.cpp) ----
+  // "GMCommand:" locations (any case) fire GMCommand(rest, target); http:, https:, mailto: and
+  // relative locations go to the container's hyperlink frame; anything else is refused and
+  // reported to the host's observer.
+  int32_t GetURL(const std::string& location, const std::string& target) override;
+
+  // PlayerHost
+  void EnableModeless(bool enable) override;
+  void FrameChanged(int32_t frame) override;
+
+  // For hosts and tests that hold the object itself.
+  PlayerView& View() { return view_; }
+  const std::optional<std::string>& MovieLocation() const { return movieUrl_; }
+  int32_t ReadyState() const { return readyState_; }
+
+ protected:
+  HResult OnDraw(DeviceContext* dc, const SRect& bounds, const SRect* windowBounds,
+                 bool targetDevice) override;
+  intptr_t OnWindowMessage(PlatformWindow* window, uint32_t message, uintptr_t wParam,
+                           intptr_t lParam) override;
+  bool AfterWindowCreated() override;
+  void OnWindowDestroyed() override;
+  HResult LoadTextState(PropertyBag* bag) override;
+  HResult SaveTextState(PropertyBag* bag) override;
+  HResult LoadBinaryState(Stream* stream) override;
+  HResult SaveBinaryState(Stream* stream) override;
+  void OnDownloadData(int32_t tag, bool firstNotification, DownloadStream& stream) override;
+  void OnDownloadProgress(int32_t tag, uint32_t progress, uint32_t progressMax) override;
+
+ private:
+  void BindAutomation();
+  // The end of a property put: the view updated (when asked), the container told, the control
+  // marked for saving.
+  void SetterTail(DispId id, bool updateView);
+  RefPtr<HostObserver> Observer();
+
+  std::optional<std::string> movieUrl_;
+  std::string movieLocation_;  // movieUrl_ resolved against the container's document
+  PlayerView view_;
+  int32_t readyState_ = kReadyStateUninitialized;
+};
+
+// A new control, queried for `iid` (aggregated when `outer` is given).
+HResult CreateGlimmoraControl(Unknown* outer, const Guid& iid, void** out);
+
+}  // namespace glim

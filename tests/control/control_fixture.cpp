@@ -1,0 +1,230 @@
+#include "control/control_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace glim::testing {
+
+// ---- Downloads from memory ----
+
+struct MemoryDownloadService::Transfer {
+  std::vector<uint8_t> bytes;
+  size_t available = 0;  // delivered so far
+  size_t read = 0;       // pulled by the sink
+  DownloadSink* sink = nullptr;
+  bool failed = false;
+  bool first = true;
+  bool done = false;
+};
+
+class MemoryDownloadService::Binding : public DownloadBinding {
+ public:
+  explicit Binding(std::shared_ptr<Transfer> transfer) : transfer_(std::move(transfer)) {}
+  ~Binding() override { Abort(); }
+  void Abort() override { transfer_->done = true; }
+
+ private:
+  std::shared_ptr<Transfer> transfer_;
+};
+
+namespace {
+
+class PieceStream : public DownloadStream {
+ public:
+  PieceStream(const std::vector<uint8_t>& bytes, size_t available, size_t* read, bool complete)
+      : bytes_(bytes), available_(available), read_(read), complete_(complete) {}
+  PullResult Read(uint8_t* buffer, uint32_t capacity, uint32_t* count) override {
+    size_t n = std::min<size_t>(capacity, available_ - *read_);
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(*read_), n, buffer);
+    *read_ += n;
+    *count = static_cast<uint32_t>(n);
+    if (*read_ < available_) return PullResult::kData;
+    return complete_ ? PullResult::kEnd : PullResult::kPending;
+  }
+
+ private:
+  const std::vector<uint8_t>& bytes_;
+  size_t available_;
+  size_t* read_;
+  bool complete_;
+};
+
+}  // namespace
+
+std::unique_ptr<DownloadBinding> MemoryDownloadService::Begin(std::string_view location, std::string_view,
+                                                              DownloadSink* sink, std::string*) {
+  begun.emplace_back(location);
+  auto transfer = std::make_shared<Transfer>();
+  auto found = files_.find(std::string(location));
+  transfer->failed = found == files_.end();
+  if (!transfer->failed) transfer->bytes = found->second;
+  transfer->sink = sink;
+  transfers_.push_back(transfer);
+  return std::make_unique<Binding>(transfer);
+}
+
+bool MemoryDownloadService::Pump(uint32_t, int32_t) {
+  std::vector<std::shared_ptr<Transfer>> running = transfers_;
+  for (const auto& t : running) {
+    if (t->done) continue;
+    if (t->failed) {
+      t->done = true;
+      t->sink->OnStop(false, "not served");
+      continue;
+    }
+    t->available = std::min(t->bytes.size(), t->available + pieceSize_);
+    bool complete = t->available == t->bytes.size();
+    t->sink->OnProgress(static_cast<uint32_t>(t->available), static_cast<uint32_t>(t->bytes.size()));
+    if (t->done) continue;  // aborted from the callback
+    PieceStream stream(t->bytes, t->available, &t->read, complete);
+    t->sink->OnDataAvailable(stream, std::exchange(t->first, false));
+    if (t->done) continue;
+    if (complete && t->read == t->bytes.size()) {
+      t->done = true;
+      t->sink->OnStop(true, "");
+    }
+  }
+  transfers_.erase(std::remove_if(transfers_.begin(), transfers_.end(), [](const auto& t) { return t->done; }),
+                   transfers_.end());
+  return !transfers_.empty();
+}
+
+// ---- The embedded control ----
+
+namespace {
+
+std::u16string Wide(const char* text) { return std::u16string(text, text + std::strlen(text)); }
+
+std::string Narrow(const char16_t* text) {
+  return text ? StringToUtf8(text, static_cast<uint32_t>(std::char_traits<char16_t>::length(text))) : "";
+}
+
+}  // namespace
+
+EmbeddedControl::EmbeddedControl(const std::string& baseLocation) {
+  SetCurrentClock(&clock);
+  SetDownloadService(&downloads);
+  void* raw = nullptr;
+  CreateGlimmoraControl(nullptr, IGlimmora::kIid, &raw);
+  control = RefPtr<IGlimmora>::Adopt(static_cast<IGlimmora*>(raw));
+  object = static_cast<GlimmoraControl*>(control.Get());
+
+  HostSite::Create(baseLocation, &site);
+  site->SetNavigateHandler([this](const char16_t* location, const char16_t* target) {
+    observed.push_back("navigate " + Narrow(location) + "|" + Narrow(target));
+    return S_OK;
+  });
+  site->SetRefusedHandler([this](const char16_t* location, const char16_t* reason) {
+    observed.push_back("refused " + Narrow(location) + "|" + Narrow(reason));
+  });
+  RefPtr<OleObject> ole;
+  Query(control.Get(), &ole);
+  ole->SetClientSite(site->ControllingUnknown());
+
+  DispatchObject::Create(kDGlimmoraEventsInfo, &events);
+  for (const MemberInfo& member : kDGlimmoraEventsInfo.members) {
+    std::string name = member.name;
+    events->Table().Bind(member.dispid, MemberKind::Method, [this, name](const DispatchArgs& args, Variant*) {
+      std::string line = name;
+      for (uint32_t i = 0; i < args.Count(); ++i) {
+        line += i == 0 ? " " : "|";
+        line += args.Count() == 2 ? Narrow(args.String(i) ? args.String(i) : u"") : std::to_string(args.Long(i));
+      }
+      fired.push_back(line);
+      return S_OK;
+    });
+  }
+  RefPtr<ConnectionPointContainer> container;
+  Query(control.Get(), &container);
+  ConnectionPoint* point = nullptr;
+  container->FindConnectionPoint(kIidDGlimmoraEvents, &point);
+  point->Advise(events.Get(), &eventsCookie);
+  point->Release();
+}
+
+EmbeddedControl::~EmbeddedControl() {
+  if (window) {
+    RefPtr<InPlaceObject> inPlace;
+    Query(control.Get(), &inPlace);
+    inPlace->InPlaceDeactivate();
+  }
+  control.Reset();
+  SetDownloadService(nullptr);
+  SetCurrentClock(nullptr);
+}
+
+void EmbeddedControl::Activate() {
+  window = std::make_unique<HeadlessWindow>(&clock, 550, 400);
+  window->SetHandler(object);
+  RefPtr<InPlaceObject> inPlace;
+  Query(control.Get(), &inPlace);
+  inPlace->InPlaceActivate(window.get());
+  window->PumpPaint();
+}
+
+void EmbeddedControl::Pump() {
+  downloads.Pump(clock.Now31(), 0);
+  if (window) window->PumpPaint();
+}
+
+void EmbeddedControl::PumpUntilDone(int rounds) {
+  while (rounds-- > 0 && downloads.Pump(clock.Now31(), 0)) {
+  }
+  if (window) window->PumpPaint();
+}
+
+HResult EmbeddedControl::Get(const char* name, Variant* value) {
+  std::u16string wide = Wide(name);
+  const char16_t* names[] = {wide.c_str()};
+  DispId id = kDispIdUnknown;
+  HResult hr = control->GetIDsOfNames(kNullGuid, names, 1, 0x409, &id);
+  if (Failed(hr)) return hr;
+  DispParams none;
+  return control->Invoke(id, kNullGuid, 0x409, kDispatchPropertyGet, &none, value, nullptr);
+}
+
+int32_t EmbeddedControl::GetLong(const char* name) {
+  Variant value;
+  EXPECT_TRUE(Succeeded(Get(name, &value))) << name;
+  Variant asLong;
+  VariantChangeType(&asLong, value, VarType::I4);
+  VariantClear(&value);
+  return asLong.i4;
+}
+
+HResult EmbeddedControl::Put(const char* name, const Variant& value) {
+  std::u16string wide = Wide(name);
+  const char16_t* names[] = {wide.c_str()};
+  DispId id = kDispIdUnknown;
+  HResult hr = control->GetIDsOfNames(kNullGuid, names, 1, 0x409, &id);
+  if (Failed(hr)) return hr;
+  Variant argument;
+  VariantCopy(&argument, value);
+  DispId named = kDispIdPropertyPut;
+  DispParams params{&argument, &named, 1, 1};
+  hr = control->Invoke(id, kNullGuid, 0x409, kDispatchPropertyPut, &params, nullptr, nullptr);
+  VariantClear(&argument);
+  return hr;
+}
+
+HResult EmbeddedControl::Call(const char* name, std::vector<Variant> args) {
+  std::u16string wide = Wide(name);
+  const char16_t* names[] = {wide.c_str()};
+  DispId id = kDispIdUnknown;
+  HResult hr = control->GetIDsOfNames(kNullGuid, names, 1, 0x409, &id);
+  if (Failed(hr)) return hr;
+  std::reverse(args.begin(), args.end());  // the last argument first
+  DispParams params{args.data(), nullptr, static_cast<uint32_t>(args.size()), 0};
+  return control->Invoke(id, kNullGuid, 0x409, kDispatchMethod, &params, nullptr, nullptr);
+}
+
+std::vector<std::string> EmbeddedControl::Fired(const std::string& prefix) const {
+  std::vector<std::string> matching;
+  for (const std::string& line : fired)
+    if (line.rfind(prefix, 0) == 0) matching.push_back(line);
+  return matching;
+}
+
+}  // namespace glim::testing

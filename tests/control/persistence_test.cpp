@@ -1,0 +1,172 @@
+// Settings saved to and restored from property bags (a page's parameters) and streams.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "control/control_fixture.h"
+#include "platform/component/persist.h"
+
+namespace glim::testing {
+namespace {
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+RefPtr<MemoryPropertyBag> Bag(std::initializer_list<std::pair<std::string, std::string>> values) {
+  RefPtr<MemoryPropertyBag> bag;
+  MemoryPropertyBag::Create(&bag);
+  for (const auto& [name, text] : values) {
+    Variant v = VariantFromUtf8(text);
+    bag->Write(Wide(name).c_str(), &v);
+    VariantClear(&v);
+  }
+  return bag;
+}
+
+void LoadBag(EmbeddedControl& host, PropertyBag* bag) {
+  RefPtr<PersistPropertyBag> persist;
+  Query(host.control.Get(), &persist);
+  ASSERT_EQ(persist->Load(bag), S_OK);
+}
+
+// The bag a save writes, as "Name=Text" in the order written (booleans as True/False).
+std::vector<std::string> SavedBag(EmbeddedControl& host) {
+  RefPtr<MemoryPropertyBag> bag;
+  MemoryPropertyBag::Create(&bag);
+  RefPtr<PersistPropertyBag> persist;
+  Query(host.control.Get(), &persist);
+  persist->Save(bag.Get(), true, true);
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < bag->Count(); ++i) {
+    Variant text;
+    VariantChangeType(&text, bag->ValueAt(i), VarType::String);
+    lines.push_back(StringToUtf8(bag->NameAt(i).c_str(), static_cast<uint32_t>(bag->NameAt(i).size())) + "=" +
+                    StringToUtf8(text.text));
+    VariantClear(&text);
+  }
+  return lines;
+}
+
+TEST(PropertyBag, DefaultsSaveAsThese) {
+  EmbeddedControl host;
+  EXPECT_EQ(SavedBag(host), (std::vector<std::string>{"_ExtentX=0", "_ExtentY=0", "Movie=", "Loop=True",
+                                                      "Play=False", "Quality=AutoLow", "DeviceFont=False",
+                                                      "Menu=True"}));
+}
+
+TEST(PropertyBag, PageParametersLoadAndSaveBack) {
+  EmbeddedControl host;
+  LoadBag(host, Bag({{"movie", "intro.glm"}, {"LOOP", "false"}, {"Play", "0"}, {"BGColor", "#ff8000"},
+                     {"Quality", "BEST"}, {"Scale", "NoBorder"}, {"SAlign", "left"},
+                     {"DeviceFont", "true"}, {"Menu", "false"}})
+                    .Get());
+  PlayerView& view = host.object->View();
+  EXPECT_EQ(*host.object->MovieLocation(), "intro.glm");
+  EXPECT_EQ(view.display.BackgroundColour(), MakeRgba(255, 128, 0));
+  EXPECT_EQ(view.bestQuality, 1);
+  EXPECT_EQ(view.scaleAlign, kScaleNoBorder | kAlignLeft | kAlignTop);  // "left" holds a t
+  EXPECT_EQ(SavedBag(host), (std::vector<std::string>{"_ExtentX=0", "_ExtentY=0", "Movie=intro.glm",
+                                                      "Loop=False", "Play=False", "BGColor=FF8000",
+                                                      "Quality=High", "Scale=NoBorder", "SAlign=LT",
+                                                      "DeviceFont=True", "Menu=False"}));
+}
+
+TEST(PropertyBag, OddValuesChangeNothingTheyCannotMean) {
+  EmbeddedControl host;
+  host.object->View().scaleAlign = kScaleExactFit | kAlignRight;
+  LoadBag(host, Bag({{"Movie", ""}, {"SRC", "fallback.glm"}, {"BGColor", "12345"}, {"Quality", "ultra"},
+                     {"Scale", "stretch"}, {"Loop", "maybe"}})
+                    .Get());
+  PlayerView& view = host.object->View();
+  EXPECT_EQ(*host.object->MovieLocation(), "fallback.glm");  // an empty Movie defers to SRC
+  EXPECT_EQ(view.display.BackgroundPriority(), 0);           // five characters are ignored
+  EXPECT_EQ(view.autoQuality, 1);
+  EXPECT_EQ(view.scaleAlign, kScaleExactFit | kAlignRight);
+  EXPECT_EQ(view.loop, 1);
+
+  LoadBag(host, Bag({{"Scale", "showall"}, {"BGColor", "zz00FFxx"}}).Get());
+  EXPECT_EQ(view.scaleAlign, 0u);  // Scale replaces the whole word: centred again
+  EXPECT_EQ(view.display.BackgroundColour(), MakeRgba(0, 0, 255));  // non-hex digits count as 0
+}
+
+// The record after the framework's: signature, 16 bytes of settings, the location.
+std::vector<uint8_t> SavedStream(EmbeddedControl& host) {
+  RefPtr<MemoryStream> stream;
+  MemoryStream::Create(&stream);
+  RefPtr<PersistStreamInit> persist;
+  Query(host.control.Get(), &persist);
+  EXPECT_EQ(persist->Save(stream.Get(), true), S_OK);
+  return stream->Bytes();
+}
+
+HResult LoadStream(EmbeddedControl& host, std::vector<uint8_t> bytes) {
+  RefPtr<MemoryStream> stream;
+  MemoryStream::Create(&stream, std::move(bytes));
+  RefPtr<PersistStreamInit> persist;
+  Query(host.control.Get(), &persist);
+  return persist->Load(stream.Get());
+}
+
+TEST(BinaryRecord, WritesEveryFieldInPlace) {
+  EmbeddedControl host;
+  host.object->SetMovie("a.glm");
+  host.Put("BackgroundColor", VariantFromI4(0x102030));
+  host.Put("Quality", VariantFromI4(1));
+  host.Put("ScaleMode", VariantFromI4(2));
+  host.Put("AlignMode", VariantFromI4(9));
+  host.object->View().menuEnabled = 0;
+  std::vector<uint8_t> expected = {
+      0x21, 0x43, 0x34, 0x12, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // framework: signature, 8, extent
+      0x4E, 0x61, 0xBC, 0x00,                                       // 12345678
+      1, 1, 0, 0,                                                   // loop, play on load, reserved
+      0x10, 0x20, 0x30, 0xFF,                                       // background Rgba
+      3, 0,                                                         // priority
+      0x04,                                                         // flags: menu off
+      1,                                                            // high quality
+      0x92, 0x00, 0, 0,                                             // scale/align, reserved
+      5, 0, 0, 0, 'a', '.', 'g', 'l', 'm', 0};
+  EXPECT_EQ(SavedStream(host), expected);
+
+  EmbeddedControl other;
+  ASSERT_EQ(LoadStream(other, expected), S_OK);
+  EXPECT_EQ(SavedStream(other), expected);
+}
+
+TEST(BinaryRecord, ABadSignatureChangesNothingAndATruncatedOneKeepsWhatItRead) {
+  EmbeddedControl host;
+  std::vector<uint8_t> record = SavedStream(host);
+  record[16] ^= 0xFF;
+  EXPECT_EQ(LoadStream(host, record), E_UNEXPECTED);
+
+  EmbeddedControl source;
+  source.object->View().loop = 0;
+  source.object->SetMovie("kept.glm");
+  std::vector<uint8_t> truncated = SavedStream(source);
+  truncated.resize(truncated.size() - 3);  // the location is cut
+  EXPECT_TRUE(Failed(LoadStream(host, truncated)));
+  EXPECT_EQ(host.object->View().loop, 0);  // the settings before it were applied
+  EXPECT_FALSE(host.object->MovieLocation().has_value());
+}
+
+TEST(BinaryRecord, ALengthOfZeroKeepsTheLocationAndAHugeOneIsRefused) {
+  EmbeddedControl host;
+  host.object->SetMovie("before.glm");
+  EmbeddedControl empty;
+  ASSERT_EQ(LoadStream(host, SavedStream(empty)), S_OK);
+  EXPECT_EQ(*host.object->MovieLocation(), "before.glm");
+
+  std::vector<uint8_t> forged = SavedStream(empty);
+  forged[36] = 0xFF, forged[37] = 0xFF, forged[38] = 0xFF, forged[39] = 0x7F;
+  EXPECT_EQ(LoadStream(host, forged), E_OUTOFMEMORY);
+  EXPECT_EQ(*host.object->MovieLocation(), "before.glm");
+}
+
+TEST(BinaryRecord, PlayOnLoadIsSavedNotTheRunningState) {
+  EmbeddedControl host;  // never shown: stopped, but it would play on load
+  std::vector<uint8_t> record = SavedStream(host);
+  EXPECT_EQ(record[21], 1);
+  std::vector<std::string> bag = SavedBag(host);
+  EXPECT_NE(std::find(bag.begin(), bag.end(), "Play=False"), bag.end());
+}
+
+}  // namespace
+}  // namespace glim::testing
