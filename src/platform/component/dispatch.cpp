@@ -3,8 +3,6 @@
 namespace glim {
 namespace {
 
-char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
 // A wide name against an ASCII table name, letters compared without case.
 bool NameMatches(std::u16string_view name, const char* tableName) {
   size_t i = 0;

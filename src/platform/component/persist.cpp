@@ -10,16 +10,6 @@
 namespace glim {
 namespace {
 
-char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-bool SameName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 // The cast pointer of a created component of class T held as interface Stream or PropertyBag.
 template <class T, class I>
 void AdoptCreated(void* raw, RefPtr<T>* out) {
@@ -77,7 +67,7 @@ MemoryPropertyBag::~MemoryPropertyBag() {
 
 MemoryPropertyBag::Entry* MemoryPropertyBag::Find(std::u16string_view name) {
   for (Entry& entry : entries_) {
-    if (SameName(entry.name, name)) return &entry;
+    if (EqualsIgnoringAsciiCase(entry.name, name)) return &entry;
   }
   return nullptr;
 }

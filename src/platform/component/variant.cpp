@@ -21,17 +21,6 @@ bool IsKnownType(VarType type) {
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t'; }
 
-// ASCII letters compared without case; `word` is lower-case.
-bool EqualsWord(const char16_t* text, uint32_t length, std::u16string_view word) {
-  if (length != word.size()) return false;
-  for (uint32_t i = 0; i < length; ++i) {
-    char16_t c = text[i];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    if (c != word[i]) return false;
-  }
-  return true;
-}
-
 // A decimal integer with optional sign and surrounding spaces.
 HResult ParseInteger(const char16_t* text, uint32_t length, int64_t* value) {
   uint32_t at = 0;
@@ -68,8 +57,8 @@ HResult IntegerOf(const Variant& source, int64_t* value) {
 HResult BoolOf(const Variant& source, bool* value) {
   if (source.type == VarType::String) {
     uint32_t length = StringLength(source.text);
-    if (EqualsWord(source.text, length, u"true")) return *value = true, S_OK;
-    if (EqualsWord(source.text, length, u"false")) return *value = false, S_OK;
+    if (EqualsIgnoringAsciiCase({source.text, length}, u"true")) return *value = true, S_OK;
+    if (EqualsIgnoringAsciiCase({source.text, length}, u"false")) return *value = false, S_OK;
   }
   int64_t number = 0;
   HResult hr = IntegerOf(source, &number);

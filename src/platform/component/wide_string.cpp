@@ -77,6 +77,14 @@ uint32_t StringLength(Bstr text) {
   return bytes / sizeof(char16_t);
 }
 
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
 Bstr CodePageToString(std::string_view text) {
   if (text.size() > kMaxStringLength) return nullptr;
   Bstr result = AllocStringLen(nullptr, static_cast<uint32_t>(text.size()));
