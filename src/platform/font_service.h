@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/code_page.h"
 #include "render/geometry.h"
 
 namespace glim {
@@ -90,14 +91,8 @@ class SystemFont {
                          uint32_t colour) = 0;
 };
 
-// ---- The system code page ----
+// ---- Two-byte codes of the text output ----
 
-// The Unicode character of a Windows-1252 byte: 0x80..0x9F are the code page's punctuation and
-// letters (the five bytes it leaves undefined map to the C1 control of the same value); every
-// other byte is the character of the same value.
-uint32_t CodePageToUnicode(uint8_t code);
-// The Windows-1252 byte of a Unicode character; false when the code page has none.
-bool UnicodeToCodePage(uint32_t character, uint8_t* code);
 // The Unicode character of a two-byte code: the UTF-16 unit stored little-endian (a lone
 // surrogate stays a surrogate; the text output draws nothing for it).
 inline uint32_t WideCodeToUnicode(const uint8_t bytes[2]) {

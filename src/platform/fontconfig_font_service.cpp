@@ -31,26 +31,6 @@ constexpr int32_t kMaxSpanX = 32767;
 // Synthetic italic: x += 0.2126 * y (about 12 degrees), FreeType's own oblique slant.
 constexpr FT_Fixed kObliqueShear = 0x0366A;
 
-void AppendUtf8(uint32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | c >> 6));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xE0 | c >> 12));
-    out->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-// Face names come in the system code page; fontconfig speaks UTF-8.
-std::string CodePageToUtf8(const char* text) {
-  std::string utf8;
-  for (const char* p = text; *p; ++p) AppendUtf8(CodePageToUnicode(static_cast<uint8_t>(*p)), &utf8);
-  return utf8;
-}
-
 struct Library {
   FT_Library ft = nullptr;
   ~Library() {

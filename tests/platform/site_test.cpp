@@ -1,0 +1,86 @@
+// The container's site: relative locations resolved against the document's location, and the
+// services an object finds through its site.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "component_helpers.h"
+#include "platform/component/site.h"
+
+namespace glim {
+namespace {
+
+std::string Utf8OfTerminated(const char16_t* text) {
+  std::u16string_view view = TerminatedView(text);
+  return StringToUtf8(view.data(), static_cast<uint32_t>(view.size()));
+}
+
+TEST(SiteTest, RelativeLocationsResolveAgainstTheBase) {
+  const std::string base = "http://a/b/c/d;p?q";
+  struct Case {
+    const char* location;
+    const char* expected;
+  } cases[] = {
+      {"g", "http://a/b/c/g"},          {"./g", "http://a/b/c/g"},
+      {"g/", "http://a/b/c/g/"},        {"/g", "http://a/g"},
+      {"//g", "http://g"},              {"?y", "http://a/b/c/d;p?y"},
+      {"g?y", "http://a/b/c/g?y"},      {"#s", "http://a/b/c/d;p?q#s"},
+      {"", "http://a/b/c/d;p?q"},       {".", "http://a/b/c/"},
+      {"..", "http://a/b/"},            {"../g", "http://a/b/g"},
+      {"../../g", "http://a/g"},        {"../../../g", "http://a/g"},
+      {"/./g", "http://a/g"},           {"g/../h", "http://a/b/c/h"},
+      {"movies/intro.glm", "http://a/b/c/movies/intro.glm"},
+      {"https://other/x.glm", "https://other/x.glm"},
+      {"mailto:someone@example.org", "mailto:someone@example.org"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ResolveLocation(base, c.location), c.expected) << c.location;
+
+  // A path as the base, a file location, and no base at all.
+  EXPECT_EQ(ResolveLocation("/home/me/pages/index.html", "../movies/a.glm"), "/home/me/movies/a.glm");
+  EXPECT_EQ(ResolveLocation("file:///srv/page.html", "a.glm"), "file:///srv/a.glm");
+  EXPECT_EQ(ResolveLocation("http://host", "a.glm"), "http://host/a.glm");
+  EXPECT_EQ(ResolveLocation("", "a.glm"), "a.glm");
+}
+
+TEST(SiteTest, AnObjectFindsTheHostsServicesThroughItsSite) {
+  ASSERT_EQ(LiveComponentObjects(), 0u);
+  RefPtr<HostSite> host;
+  ASSERT_EQ(HostSite::Create("http://example.org/movies/page.html", &host), S_OK);
+  std::vector<std::string> navigations;
+  host->SetNavigateHandler([&](const char16_t* location, const char16_t* target) {
+    navigations.push_back(Utf8OfTerminated(location) + " -> " + Utf8OfTerminated(target));
+    return S_OK;
+  });
+  std::vector<bool> modeless;
+  host->SetModelessHandler([&](bool enable) { modeless.push_back(enable); });
+
+  // The object sees only its site.
+  RefPtr<ClientSite> site;
+  ASSERT_EQ(Query(host.Get(), &site), S_OK);
+
+  RefPtr<BindHost> bindHost;
+  ASSERT_EQ(FindSiteService(site.Get(), &bindHost), S_OK);
+  Bstr resolved = nullptr;
+  ASSERT_EQ(bindHost->ResolveLocation(u"../clip.glm", &resolved), S_OK);
+  EXPECT_EQ(StringToUtf8(resolved), "http://example.org/clip.glm");
+  FreeString(resolved);
+
+  RefPtr<HyperlinkFrame> frame;
+  ASSERT_EQ(FindSiteService(site.Get(), &frame), S_OK);
+  EXPECT_EQ(frame->Navigate(u"http://example.org/next.html", u"_top"), S_OK);
+  EXPECT_EQ(navigations, (std::vector<std::string>{"http://example.org/next.html -> _top"}));
+
+  RefPtr<InPlaceFrame> inPlace;
+  ASSERT_EQ(FindSiteService(site.Get(), &inPlace), S_OK);
+  inPlace->EnableModeless(false);
+  EXPECT_FALSE(host->ModelessEnabled());
+  inPlace->EnableModeless(true);
+  EXPECT_EQ(modeless, (std::vector<bool>{false, true}));
+
+  RefPtr<BindHost> none;
+  EXPECT_EQ(FindSiteService(static_cast<Unknown*>(nullptr), &none), E_NOINTERFACE);
+}
+
+}  // namespace
+}  // namespace glim
