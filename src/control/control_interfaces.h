@@ -9,8 +9,7 @@
 //   OleObject       the container gives the control its client site
 //   InPlaceObject   the container gives the control a window, and forwards its messages
 //   ViewObject      the container asks the control to draw itself into a device context
-//   HostObserver    offered by a host's site (not by the control): frame changes and refused
-//                   navigation, for hosts that show or log them
+// A host's site may also offer HostObserver (platform/component/site.h).
 #pragma once
 
 #include <cstdint>
@@ -83,12 +82,5 @@ class ViewObject : public Unknown {
                        bool targetDevice) = 0;
 };
 
-class HostObserver : public Unknown {
- public:
-  static constexpr Guid kIid = GuidFromText("{6A1C0F52-3B8E-4D0A-9C47-2F5E8B1D7A30}");
-  virtual void OnFrameChanged(int32_t frame) = 0;
-  // A location the movie asked to open and the control refused, with the reason.
-  virtual void OnNavigationRefused(const char16_t* location, const char16_t* reason) = 0;
-};
 
 }  // namespace glim

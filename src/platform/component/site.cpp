@@ -140,7 +140,8 @@ HResult HostSite::Create(std::string baseLocation, RefPtr<HostSite>* out) {
 HResult HostSite::QueryService(const Guid& service, const Guid& iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  if (service != BindHost::kIid && service != HyperlinkFrame::kIid && service != InPlaceFrame::kIid) {
+  if (service != BindHost::kIid && service != HyperlinkFrame::kIid && service != InPlaceFrame::kIid &&
+      service != HostObserver::kIid) {
     return E_NOINTERFACE;
   }
   return QueryInterface(iid, out);

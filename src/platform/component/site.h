@@ -59,6 +59,16 @@ class InPlaceFrame : public Unknown {
   virtual HResult EnableModeless(bool enable) = 0;
 };
 
+// Offered by a host's site for hosts that show or log what the player does beyond its events:
+// the frame shown changed, and a location the movie asked to open was refused (with the reason).
+class HostObserver : public Unknown {
+ public:
+  static constexpr Guid kIid = GuidFromText("{6A1C0F52-3B8E-4D0A-9C47-2F5E8B1D7A30}");
+
+  virtual void OnFrameChanged(int32_t frame) = 0;
+  virtual void OnNavigationRefused(const char16_t* location, const char16_t* reason) = 0;
+};
+
 // Finds service I of an object's site (see above); E_NOINTERFACE when the site offers none.
 template <class I>
 HResult FindSiteService(Unknown* site, RefPtr<I>* out) {
@@ -85,10 +95,12 @@ std::string ResolveLocation(std::string_view base, std::string_view location);
 // switch. Usage: Create with the document's location (UTF-8; may be empty), set the handlers,
 // give it to the object as its site. Navigate without a handler is E_NOTIMPL.
 class HostSite final
-    : public Component<ClientSite, ServiceProvider, BindHost, HyperlinkFrame, InPlaceFrame> {
+    : public Component<ClientSite, ServiceProvider, BindHost, HyperlinkFrame, InPlaceFrame, HostObserver> {
  public:
   using NavigateHandler = std::function<HResult(const char16_t* location, const char16_t* target)>;
   using ModelessHandler = std::function<void(bool enable)>;
+  using FrameHandler = std::function<void(int32_t frame)>;
+  using RefusedHandler = std::function<void(const char16_t* location, const char16_t* reason)>;
 
   static HResult Create(std::string baseLocation, RefPtr<HostSite>* out);
 
@@ -98,6 +110,8 @@ class HostSite final
   const std::string& BaseLocation() const { return baseLocation_; }
   void SetNavigateHandler(NavigateHandler handler) { navigate_ = std::move(handler); }
   void SetModelessHandler(ModelessHandler handler) { modeless_ = std::move(handler); }
+  void SetFrameHandler(FrameHandler handler) { frame_ = std::move(handler); }
+  void SetRefusedHandler(RefusedHandler handler) { refused_ = std::move(handler); }
   // The last EnableModeless value (true at first).
   bool ModelessEnabled() const { return modelessEnabled_; }
 
@@ -105,11 +119,19 @@ class HostSite final
   HResult ResolveLocation(const char16_t* location, Bstr* resolved) override;
   HResult Navigate(const char16_t* location, const char16_t* target) override;
   HResult EnableModeless(bool enable) override;
+  void OnFrameChanged(int32_t frame) override {
+    if (frame_) frame_(frame);
+  }
+  void OnNavigationRefused(const char16_t* location, const char16_t* reason) override {
+    if (refused_) refused_(location, reason);
+  }
 
  private:
   std::string baseLocation_;
   NavigateHandler navigate_;
   ModelessHandler modeless_;
+  FrameHandler frame_;
+  RefusedHandler refused_;
   bool modelessEnabled_ = true;
 };
 
