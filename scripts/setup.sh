@@ -9,6 +9,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libpng-dev
   libfontconfig-dev libfreetype-dev fonts-dejavu-core
   nlohmann-json3-dev libcli11-dev
+  libcurl4-openssl-dev
   libcairo2-dev
   clang libclang-rt-14-dev
 )

@@ -1,0 +1,49 @@
+#include "platform/download_job.h"
+
+#include <algorithm>
+
+namespace glim {
+
+PullResult DownloadJob::Read(uint8_t* buffer, uint32_t capacity, uint32_t* count) {
+  *count = 0;
+  PullResult result = Pull(buffer, capacity, count);
+  if (result == PullResult::kEnd || result == PullResult::kFailed) endSeen_ = true;
+  return result;
+}
+
+void DownloadJob::DeliverRound(uint64_t received, uint64_t total) {
+  if (!sink_) return;
+  if (received > reported_) {
+    reported_ = received;
+    uint32_t progress = 0;
+    uint32_t progressMax = 0;
+    ProgressFigures(received, total, &progress, &progressMax);
+    sink_->OnProgress(progress, progressMax);
+    if (!sink_) return;
+  }
+  std::string message;
+  // The last notification lets the sink read the end; a failure without unread bytes has
+  // nothing to show and goes straight to the stop report.
+  bool endUnread = Ended() && !endSeen_ && !Failed(&message);
+  if (HasUnread() || endUnread) {
+    bool first = !notified_;
+    notified_ = true;
+    sink_->OnDataAvailable(*this, first);
+    if (!sink_) return;
+  }
+  if (!Ended()) return;
+  bool ok = !Failed(&message);
+  DownloadSink* sink = sink_;
+  sink_ = nullptr;
+  sink->OnStop(ok, ok ? std::string() : message);
+}
+
+void ProgressFigures(uint64_t received, uint64_t total, uint32_t* progress, uint32_t* progressMax) {
+  uint64_t larger = std::max(received, total);
+  int shift = 0;
+  while ((larger >> shift) > UINT32_MAX) ++shift;
+  *progress = static_cast<uint32_t>(received >> shift);
+  *progressMax = static_cast<uint32_t>(total >> shift);
+}
+
+}  // namespace glim
