@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "control/glimmora_control.h"
+#include "display/view_transform.h"
 
 namespace glim {
 namespace {

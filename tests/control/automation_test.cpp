@@ -57,7 +57,7 @@ TEST(Automation, TotalFramesIsPendingUntilTheHeaderThenKnown) {
   host.Activate();
   host.Pump();
   EXPECT_EQ(host.Get("TotalFrames", &value), E_PENDING);  // 10 bytes: no movie header yet
-  host.Pump();
+  host.PumpUntilDone();
   EXPECT_EQ(host.GetLong("TotalFrames"), 4);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "control/control_fixture.h"
+#include "display/view_transform.h"
 #include "platform/component/persist.h"
 
 namespace glim::testing {
