@@ -133,41 +133,28 @@ std::string MergePaths(const LocationParts& base, std::string_view relative) {
   return merged.append(relative);
 }
 
+// RFC 3986 reference resolution (5.2.2) of `r` against the absolute base `b`.
 std::string ResolveParts(const LocationParts& b, const LocationParts& r) {
-  LocationParts t;
+  // The reference's own parts stand unless the base fills them in.
+  LocationParts t = r;
   t.hasScheme = true;
-  if (r.hasScheme) {
-    t.scheme = r.scheme;
-    t.hasAuthority = r.hasAuthority;
-    t.authority = r.authority;
-    t.path = RemoveDotSegments(r.path);
-    t.hasQuery = r.hasQuery;
-    t.query = r.query;
-  } else {
+  if (!r.hasScheme) {
     t.scheme = b.scheme;
-    if (r.hasAuthority) {
-      t.hasAuthority = true;
-      t.authority = r.authority;
-      t.path = RemoveDotSegments(r.path);
-      t.hasQuery = r.hasQuery;
-      t.query = r.query;
-    } else {
+    if (!r.hasAuthority) {
       t.hasAuthority = b.hasAuthority;
       t.authority = b.authority;
       if (r.path.empty()) {
         t.path = b.path;
-        t.hasQuery = r.hasQuery || b.hasQuery;
-        t.query = r.hasQuery ? r.query : b.query;
-      } else {
-        t.path = RemoveDotSegments(r.path.starts_with('/') ? std::string(r.path)
-                                                             : MergePaths(b, r.path));
-        t.hasQuery = r.hasQuery;
-        t.query = r.query;
+        if (!r.hasQuery) {
+          t.hasQuery = b.hasQuery;
+          t.query = b.query;
+        }
+        return JoinLocation(t);
       }
+      if (!r.path.starts_with('/')) t.path = MergePaths(b, r.path);
     }
   }
-  t.hasFragment = r.hasFragment;
-  t.fragment = r.fragment;
+  t.path = RemoveDotSegments(t.path);
   return JoinLocation(t);
 }
 
