@@ -1,5 +1,5 @@
-// The container's site: relative locations resolved against the document's location, and the
-// services an object finds through its site.
+// The container's site: the services an object finds through it, relative locations resolved
+// against the document's location among them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,33 +14,6 @@ namespace {
 std::string Utf8OfTerminated(const char16_t* text) {
   std::u16string_view view = TerminatedView(text);
   return StringToUtf8(view.data(), static_cast<uint32_t>(view.size()));
-}
-
-TEST(SiteTest, RelativeLocationsResolveAgainstTheBase) {
-  const std::string base = "http://a/b/c/d;p?q";
-  struct Case {
-    const char* location;
-    const char* expected;
-  } cases[] = {
-      {"g", "http://a/b/c/g"},          {"./g", "http://a/b/c/g"},
-      {"g/", "http://a/b/c/g/"},        {"/g", "http://a/g"},
-      {"//g", "http://g"},              {"?y", "http://a/b/c/d;p?y"},
-      {"g?y", "http://a/b/c/g?y"},      {"#s", "http://a/b/c/d;p?q#s"},
-      {"", "http://a/b/c/d;p?q"},       {".", "http://a/b/c/"},
-      {"..", "http://a/b/"},            {"../g", "http://a/b/g"},
-      {"../../g", "http://a/g"},        {"../../../g", "http://a/g"},
-      {"/./g", "http://a/g"},           {"g/../h", "http://a/b/c/h"},
-      {"movies/intro.glm", "http://a/b/c/movies/intro.glm"},
-      {"https://other/x.glm", "https://other/x.glm"},
-      {"mailto:someone@example.org", "mailto:someone@example.org"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ResolveLocation(base, c.location), c.expected) << c.location;
-
-  // A path as the base, a file location, and no base at all.
-  EXPECT_EQ(ResolveLocation("/home/me/pages/index.html", "../movies/a.glm"), "/home/me/movies/a.glm");
-  EXPECT_EQ(ResolveLocation("file:///srv/page.html", "a.glm"), "file:///srv/a.glm");
-  EXPECT_EQ(ResolveLocation("http://host", "a.glm"), "http://host/a.glm");
-  EXPECT_EQ(ResolveLocation("", "a.glm"), "a.glm");
 }
 
 TEST(SiteTest, AnObjectFindsTheHostsServicesThroughItsSite) {

@@ -85,11 +85,6 @@ HResult FindSiteService(Unknown* site, RefPtr<I>* out) {
   return Query(site, out);
 }
 
-// Resolves `location` against `base` as relative web references are resolved (RFC 3986): a
-// location with a scheme stays as it is; "//host/x", "/x", "x", "../x", "?q" and "#f" take what
-// they lack from the base, and "." and ".." segments are removed. A base without a scheme is a
-// path ("/home/me/page.html"); an empty base leaves every location as it is.
-std::string ResolveLocation(std::string_view base, std::string_view location);
 
 // A container's site for one object, with a base location, a navigation handler and a modeless
 // switch. Usage: Create with the document's location (UTF-8; may be empty), set the handlers,
