@@ -5,138 +5,59 @@
 #include <iostream>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "drive_host.h"
 #include "drive_script.h"
 #include "movie_file.h"
-#include "platform/headless/headless_window.h"
+#include "platform/location.h"
 #include "png_writer.h"
-#include "view/player_view.h"
 
 namespace glimplay {
 namespace {
 
-using Json = nlohmann::ordered_json;
 constexpr int32_t kMaxSide = 16384;
+constexpr int32_t kDefaultWidth = 550, kDefaultHeight = 400;
 
-// Prints the player's events as JSON lines, stamped with the headless clock.
-class EventPrinter : public glim::PlayerHost {
- public:
-  explicit EventPrinter(glim::HeadlessClock* clock) : clock_(clock) {}
-
-  void Print(Json line) {
-    Json stamped{{"event", line["event"]}, {"time", clock_->Milliseconds()}};
-    for (auto& [key, value] : line.items())
-      if (key != "event") stamped[key] = value;
-    std::cout << stamped.dump() << "\n";
-  }
-  int32_t GetURL(const std::string& url, const std::string& target) override {
-    Print({{"event", "getURL"}, {"url", url}, {"target", target}});
-    return 0;
-  }
-  void FrameChanged(int32_t frame) override { Print({{"event", "frame"}, {"frame", frame}}); }
-
- private:
-  glim::HeadlessClock* clock_;
-};
-
-Json MenuJson(const glim::PopupMenu& menu) {
-  Json items = Json::array();
-  for (const glim::MenuItem& item : menu.items) {
-    if (item.IsSeparator()) continue;
-    items.push_back({{"id", item.id}, {"text", item.text}, {"checked", item.checked},
-                     {"grayed", item.grayed}});
-  }
-  return {{"event", "menu"}, {"menu", menu.resourceId}, {"items", items}};
-}
-
-Json StateJson(const glim::PlayerView& view, const glim::HeadlessWindow& window) {
-  return {{"event", "state"},
-          {"frame", view.CurrentFrame()},
-          {"playing", !view.stopped},
-          {"loop", view.loop != 0},
-          {"quality", view.highQuality ? "high" : "low"},
-          {"autoQuality", view.autoQuality != 0},
-          {"zoomed", !glim::RectIsEmpty(view.zoomRect)},
-          {"cursor", glim::CursorName(window.Cursor())}};
-}
-
-// A menu item by id or by its text (case-insensitive); 0 when the open menu has none.
+// A menu item by id, by its text (case-insensitive, the closing dots optional), or by the first
+// words of exactly one item; 0 if none.
 uint16_t FindMenuItem(const glim::PopupMenu& menu, const std::string& wanted) {
   auto lower = [](std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    while (!s.empty() && s.back() == '.') s.pop_back();
     return s;
   };
+  uint16_t startsWith = 0;
+  int32_t starting = 0;
   for (const glim::MenuItem& item : menu.items) {
     if (item.IsSeparator()) continue;
     if (std::to_string(item.id) == wanted || lower(item.text) == lower(wanted)) return item.id;
-    std::string bare = item.text;  // "About Glimmora..." also answers to "About Glimmora"
-    while (!bare.empty() && bare.back() == '.') bare.pop_back();
-    if (lower(bare) == lower(wanted)) return item.id;
+    if (lower(item.text).rfind(lower(wanted) + " ", 0) == 0) {
+      startsWith = item.id;
+      ++starting;
+    }
   }
-  return 0;
+  return starting == 1 ? startsWith : 0;  // "About" for "About Glimmora...", when only one starts so
 }
 
-class Driver {
+// Runs the commands of a script against the host.
+class ScriptRunner {
  public:
-  Driver(int32_t width, int32_t height) : window_(&clock_, width, height), printer_(&clock_), view_(&clock_, &printer_) {
-    window_.SetHandler(&view_);
-    window_.onCursorChange = [this](glim::CursorShape shape) {
-      printer_.Print({{"event", "cursor"}, {"cursor", glim::CursorName(shape)}});
-    };
-    window_.onMenuOpened = [this](const glim::PopupMenu& menu) { printer_.Print(MenuJson(menu)); };
-    view_.AttachWindow(&window_);
-  }
-  ~Driver() { view_.AttachWindow(nullptr); }
+  explicit ScriptRunner(DriveHost* host) : host_(host), window_(host->Window()) {}
 
-  void Load(const MovieFile& file) {
-    view_.stream.Append(file.bytes.data(), static_cast<int32_t>(file.bytes.size()));
-    view_.CheckFirstFrame();
-    window_.PumpPaint();
-  }
-
-  // Runs the commands; false with "line N: ..." for a command that cannot be done.
+  // False with "line N: ..." for a command that cannot be done.
   bool Run(const std::vector<DriveCommand>& commands, std::string* error) {
     for (size_t i = 0; i < commands.size(); ++i) {
-      const DriveCommand& command = commands[i];
-      if (command.verb != DriveVerb::Menu) window_.CloseMenu();
+      if (commands[i].verb != DriveVerb::Menu) window_.CloseMenu();
       if (!RunOne(commands, &i, error)) {
-        *error = "line " + std::to_string(command.line) + ": " + *error;
+        *error = "line " + std::to_string(commands[i].line) + ": " + *error;
         return false;
       }
-      window_.PumpPaint();
+      host_->PumpDownloads();
     }
     return true;
   }
 
  private:
-  glim::SPoint Point(const DriveCommand& c) { return glim::SPoint{c.a, c.b}; }
-
-  bool RunOne(const std::vector<DriveCommand>& commands, size_t* at, std::string* error) {
-    const DriveCommand& c = commands[*at];
-    switch (c.verb) {
-      case DriveVerb::Wait: window_.Advance(static_cast<uint32_t>(c.a)); return true;
-      case DriveVerb::Move: window_.Move(Point(c)); return true;
-      case DriveVerb::Down: PressAt(commands, at); return true;
-      case DriveVerb::Up: window_.Release(Point(c)); return true;
-      case DriveVerb::Click:
-        window_.QueueHeldInput({{0, Point(c), false}});
-        window_.Press(Point(c));
-        window_.FlushHeldInput();
-        return true;
-      case DriveVerb::RightClick: window_.RightClick(Point(c)); return true;
-      case DriveVerb::Menu: return ChooseMenu(c.text, error);
-      case DriveVerb::Resize:
-        if (!window_.Resize(c.a, c.b)) {
-          *error = "cannot make a window of that size";
-          return false;
-        }
-        return true;
-      case DriveVerb::Snapshot: return WriteSurfacePng(window_.Pixels(), c.text, error);
-      case DriveVerb::State: printer_.Print(StateJson(view_, window_)); return true;
-    }
-    return true;
-  }
+  static glim::SPoint Point(const DriveCommand& c) { return glim::SPoint{c.a, c.b}; }
 
   // A press holds until the script's next `up`: the waits and moves in between are what the
   // press (or drag) loop sees while it polls. Any other command first releases the button
@@ -186,26 +107,111 @@ class Driver {
     return true;
   }
 
-  glim::HeadlessClock clock_;
-  glim::HeadlessWindow window_;
-  EventPrinter printer_;
-  glim::PlayerView view_;
+  // An automation call's result: a name the control does not know is the script's mistake;
+  // any other failure is the control's answer, printed.
+  bool Answer(const char* verb, const std::string& name, glim::HResult hr, std::string* error) {
+    if (hr == glim::DISP_E_UNKNOWNNAME) {
+      *error = "the player has no property or method '" + name + "'";
+      return false;
+    }
+    if (hr == glim::DISP_E_BADPARAMCOUNT || hr == glim::DISP_E_TYPEMISMATCH || hr == glim::DISP_E_MEMBERNOTFOUND) {
+      *error = std::string("'") + verb + " " + name + "' does not fit it (" + glim::ResultText(hr) + ")";
+      return false;
+    }
+    if (glim::Failed(hr)) host_->Print({{"event", verb}, {"name", name}, {"result", glim::ResultText(hr)}});
+    return true;
+  }
+
+  bool RunOne(const std::vector<DriveCommand>& commands, size_t* at, std::string* error) {
+    const DriveCommand& c = commands[*at];
+    switch (c.verb) {
+      case DriveVerb::Wait: host_->Wait(static_cast<uint32_t>(c.a)); return true;
+      case DriveVerb::Move: window_.Move(Point(c)); return true;
+      case DriveVerb::Down: PressAt(commands, at); return true;
+      case DriveVerb::Up: window_.Release(Point(c)); return true;
+      case DriveVerb::Click:
+        window_.QueueHeldInput({{0, Point(c), false}});
+        window_.Press(Point(c));
+        window_.FlushHeldInput();
+        return true;
+      case DriveVerb::RightClick: window_.RightClick(Point(c)); return true;
+      case DriveVerb::Menu: return ChooseMenu(c.text, error);
+      case DriveVerb::Resize:
+        if (!window_.Resize(c.a, c.b)) {
+          *error = "cannot make a window of that size";
+          return false;
+        }
+        return true;
+      case DriveVerb::Snapshot: return WriteSurfacePng(window_.Pixels(), c.text, error);
+      case DriveVerb::State: host_->Print(host_->State()); return true;
+      case DriveVerb::Set: return Answer("set", c.text, host_->Set(c.text, c.values.at(0)), error);
+      case DriveVerb::Get: {
+        Json value;
+        glim::HResult hr = host_->Get(c.text, &value);
+        if (glim::Succeeded(hr)) host_->Print({{"event", "get"}, {"name", c.text}, {"value", value}});
+        return Answer("get", c.text, hr, error);
+      }
+      case DriveVerb::Call: return Answer("call", c.text, host_->Call(c.text, c.values), error);
+      case DriveVerb::SaveBag: host_->Print({{"event", "bag"}, {"values", host_->SaveBag()}}); return true;
+      case DriveVerb::SaveBinary:
+      case DriveVerb::LoadBinary: {
+        bool save = c.verb == DriveVerb::SaveBinary;
+        glim::HResult hr = save ? host_->SaveBinary(c.text) : host_->LoadBinary(c.text);
+        if (glim::Succeeded(hr)) return true;
+        *error = c.text + ": cannot " + (save ? "save" : "load") + " the settings (" + glim::ResultText(hr) + ")";
+        return false;
+      }
+    }
+    return true;
+  }
+
+  DriveHost* host_;
+  glim::HeadlessWindow& window_;
 };
+
+// The window size: as given, else a local movie's frame size, else 550 x 400.
+void ChooseWindowSize(const DriveArguments& arguments, const std::string& base, int32_t* width, int32_t* height) {
+  *width = arguments.width > 0 ? arguments.width : kDefaultWidth;
+  *height = arguments.height > 0 ? arguments.height : kDefaultHeight;
+  if (arguments.width > 0 && arguments.height > 0) return;
+  glim::DownloadTarget target = glim::ResolveDownloadTarget(arguments.location, base);
+  MovieFile file;
+  std::string ignored;
+  glim::MovieStream probe;
+  if (target.kind != glim::DownloadTarget::kFile || !ReadMovieFile(target.where, &file, &ignored) ||
+      !OpenMovie(file, &probe, &ignored))
+    return;
+  const glim::SRect& frame = probe.FrameRect();
+  auto side = [](int64_t twips) { return static_cast<int32_t>(std::clamp<int64_t>(twips / 20, 1, kMaxSide)); };
+  if (arguments.width <= 0) *width = side(int64_t{frame.xmax} - frame.xmin);
+  if (arguments.height <= 0) *height = side(int64_t{frame.ymax} - frame.ymin);
+}
+
+bool ParseParams(const std::vector<std::string>& raw, std::vector<std::pair<std::string, std::string>>* params,
+                 std::string* error) {
+  for (const std::string& param : raw) {
+    size_t equals = param.find('=');
+    if (equals == std::string::npos || equals == 0) {
+      *error = "--param takes NAME=VALUE, not '" + param + "'";
+      return false;
+    }
+    params->emplace_back(param.substr(0, equals), param.substr(equals + 1));
+  }
+  return true;
+}
 
 }  // namespace
 
 int RunDrive(const DriveArguments& arguments) {
-  MovieFile file;
+  std::vector<std::pair<std::string, std::string>> params;
   std::string error;
-  glim::MovieStream probe;
-  if (!ReadMovieFile(arguments.movie, &file, &error) || !OpenMovie(file, &probe, &error)) {
+  if (!ParseParams(arguments.params, &params, &error)) {
     std::cerr << "glimplay: " << error << "\n";
-    return 1;
+    return 2;
   }
-
   std::vector<DriveCommand> commands;
-  bool parsed;
   std::string scriptName = arguments.script.empty() ? "standard input" : arguments.script;
+  bool parsed;
   if (arguments.script.empty()) {
     parsed = ParseDriveScript(std::cin, &commands, &error);
   } else {
@@ -221,14 +227,24 @@ int RunDrive(const DriveArguments& arguments) {
     return 2;
   }
 
-  const glim::SRect& frame = probe.FrameRect();
-  auto side = [](int64_t twips) { return static_cast<int32_t>(std::clamp<int64_t>(twips / 20, 1, kMaxSide)); };
-  int32_t width = arguments.width > 0 ? arguments.width : side(int64_t{frame.xmax} - frame.xmin);
-  int32_t height = arguments.height > 0 ? arguments.height : side(int64_t{frame.ymax} - frame.ymin);
+  DriveHostOptions options{arguments.base, arguments.downloadChunk, arguments.downloadInterval};
+  DriveHost host(options);
+  if (!host.Create(nullptr, &error) || !host.LoadParams(params, &error)) {
+    std::cerr << "glimplay: " << error << "\n";
+    return 1;
+  }
+  if (!arguments.location.empty()) host.Open(arguments.location);
+  int32_t width = 0, height = 0;
+  ChooseWindowSize(arguments, arguments.base, &width, &height);
+  host.Activate(width, height);
+  if (!host.HeaderKnown() && !host.DownloadError().empty()) {
+    std::cout.flush();
+    std::cerr << "glimplay: " << host.DownloadError() << "\n";
+    return 1;
+  }
 
-  Driver driver(width, height);
-  driver.Load(file);
-  if (!driver.Run(commands, &error)) {
+  ScriptRunner runner(&host);
+  if (!runner.Run(commands, &error)) {
     std::cout.flush();
     std::cerr << "glimplay: " << scriptName << ": " << error << "\n";
     return 2;

@@ -1,5 +1,6 @@
 #include "drive_script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 
@@ -9,16 +10,21 @@ namespace {
 struct VerbSpec {
   const char* name;
   DriveVerb verb;
-  int numbers;  // how many integer arguments
-  bool text;    // one text argument
+  int numbers;     // how many integer arguments
+  bool text;       // one text argument
+  int values;      // further text arguments; -1: any number
 };
 
 constexpr VerbSpec kVerbs[] = {
-    {"wait", DriveVerb::Wait, 1, false},       {"move", DriveVerb::Move, 2, false},
-    {"down", DriveVerb::Down, 2, false},       {"up", DriveVerb::Up, 2, false},
-    {"click", DriveVerb::Click, 2, false},     {"rclick", DriveVerb::RightClick, 2, false},
-    {"menu", DriveVerb::Menu, 0, true},        {"resize", DriveVerb::Resize, 2, false},
-    {"snapshot", DriveVerb::Snapshot, 0, true}, {"state", DriveVerb::State, 0, false},
+    {"wait", DriveVerb::Wait, 1, false, 0},        {"move", DriveVerb::Move, 2, false, 0},
+    {"down", DriveVerb::Down, 2, false, 0},        {"up", DriveVerb::Up, 2, false, 0},
+    {"click", DriveVerb::Click, 2, false, 0},      {"rclick", DriveVerb::RightClick, 2, false, 0},
+    {"menu", DriveVerb::Menu, 0, true, 0},         {"resize", DriveVerb::Resize, 2, false, 0},
+    {"snapshot", DriveVerb::Snapshot, 0, true, 0}, {"state", DriveVerb::State, 0, false, 0},
+    {"set", DriveVerb::Set, 0, true, 1},           {"get", DriveVerb::Get, 0, true, 0},
+    {"call", DriveVerb::Call, 0, true, -1},        {"save-bag", DriveVerb::SaveBag, 0, false, 0},
+    {"save-binary", DriveVerb::SaveBinary, 0, true, 0},
+    {"load-binary", DriveVerb::LoadBinary, 0, true, 0},
 };
 
 // Splits on blanks; a double-quoted word may hold blanks. False on an unclosed quote.
@@ -68,13 +74,14 @@ bool ParseDriveScript(std::istream& in, std::vector<DriveCommand>* commands, std
       *error = Message(number, "unknown command '" + words[0] + "'");
       return false;
     }
-    size_t expected = static_cast<size_t>(spec->numbers + (spec->text ? 1 : 0));
-    if (words.size() - 1 != expected) {
-      *error = Message(number, std::string("'") + spec->name + "' takes " +
+    size_t expected = static_cast<size_t>(spec->numbers + (spec->text ? 1 : 0) + std::max(0, spec->values));
+    bool countFits = spec->values < 0 ? words.size() - 1 >= expected : words.size() - 1 == expected;
+    if (!countFits) {
+      *error = Message(number, std::string("'") + spec->name + "' takes " + (spec->values < 0 ? "at least " : "") +
                                    std::to_string(expected) + " argument" + (expected == 1 ? "" : "s"));
       return false;
     }
-    DriveCommand command{spec->verb, number, 0, 0, {}};
+    DriveCommand command{spec->verb, number, 0, 0, {}, {}};
     int32_t* numbers[] = {&command.a, &command.b};
     for (int k = 0; k < spec->numbers; ++k) {
       if (!ParseInt(words[1 + static_cast<size_t>(k)], numbers[k])) {
@@ -83,6 +90,7 @@ bool ParseDriveScript(std::istream& in, std::vector<DriveCommand>* commands, std
       }
     }
     if (spec->text) command.text = words[1];
+    for (size_t k = 2; spec->text && k < words.size(); ++k) command.values.push_back(words[k]);
     bool negative = command.a < 0 || (spec->verb == DriveVerb::Resize && command.b < 0);
     if ((spec->verb == DriveVerb::Wait || spec->verb == DriveVerb::Resize) && negative) {
       *error = Message(number, "a negative value is not allowed here");

@@ -75,10 +75,17 @@ int main(int argc, char** argv) {
   glimplay::DriveArguments drive;
   CLI::App* driveCommand = app.add_subcommand(
       "drive", "Play a movie in a headless window, driven by a script of pointer, menu and time steps");
-  driveCommand->add_option("MOVIE", drive.movie, "The movie file")->required();
+  driveCommand->add_option("LOCATION", drive.location, "The movie: a path, or a file:, http: or https: location");
   driveCommand->add_option("--width", drive.width, "Window width in pixels (default: the movie's)");
   driveCommand->add_option("--height", drive.height, "Window height in pixels (default: the movie's)");
   driveCommand->add_option("--script", drive.script, "The script file (default: standard input)");
+  driveCommand->add_option("--param", drive.params, "A page parameter NAME=VALUE, such as Loop=false (repeatable)");
+  driveCommand->add_option("--base", drive.base, "The document location relative locations resolve against "
+                                                 "(default: the current directory)");
+  driveCommand->add_option("--download-chunk", drive.downloadChunk,
+                           "A local movie arrives in pieces of this many bytes (default: all at once)");
+  driveCommand->add_option("--download-interval", drive.downloadInterval,
+                           "Milliseconds of play between two pieces (with --download-chunk)");
 
   glimplay::BenchArguments bench;
   CLI::App* benchCommand = app.add_subcommand("bench", "Measure how fast a movie plays here");

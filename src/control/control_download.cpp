@@ -60,4 +60,11 @@ void GlimmoraControl::OnDownloadProgress(int32_t tag, uint32_t progress, uint32_
   FireEvent(kDispIdOnProgress, &argument, 1);
 }
 
+void GlimmoraControl::OnDownloadStopped(bool ok, const std::string& message) {
+  RefPtr<HostObserver> observer = Observer();
+  if (!observer) return;
+  UniqueString text(Utf8ToString(message));
+  observer->OnDownloadEnded(ok, text.Get() ? text.Get() : u"");
+}
+
 }  // namespace glim

@@ -105,6 +105,8 @@ class GlimmoraControl final : public ControlFramework<IGlimmora>, public PlayerH
   HResult SaveBinaryState(Stream* stream) override;
   void OnDownloadData(int32_t tag, bool firstNotification, DownloadStream& stream) override;
   void OnDownloadProgress(int32_t tag, uint32_t progress, uint32_t progressMax) override;
+  // Tells the host's observer (the container hears nothing: the ready state simply stays 3).
+  void OnDownloadStopped(bool ok, const std::string& message) override;
 
  private:
   void BindAutomation();

@@ -1,5 +1,6 @@
 // `glimplay drive` and `glimplay bench` on the bundled demo: a scripted person clicks its
-// buttons and menu, and the window shows exactly what `glimplay render` draws.
+// buttons and menu, a scripted page reads and sets the control's properties, and the window shows
+// exactly what `glimplay render` draws; the movie also arrives in pieces and over HTTP.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/command.h"
+#include "support/loopback_http_server.h"
 
 namespace glim {
 namespace {
@@ -19,10 +21,10 @@ using Json = nlohmann::json;
 constexpr const char* kPauseButton = "470 364";
 constexpr const char* kPlayButton = "520 364";
 
-CommandRun Drive(const testing::ScratchDir& dir, const std::string& script, bool withStderr = false) {
+CommandRun Drive(const testing::ScratchDir& dir, const std::string& script, bool withStderr = false,
+                 const std::string& location = GLIMPLAY_DEMO_MOVIE, const std::string& options = "") {
   std::string path = dir.Write("script.txt", std::vector<uint8_t>(script.begin(), script.end()));
-  return testing::RunCommand(GLIMPLAY_CLI, std::string("drive ") + GLIMPLAY_DEMO_MOVIE + " --script " + path,
-                             withStderr);
+  return testing::RunCommand(GLIMPLAY_CLI, "drive " + location + " " + options + " --script " + path, withStderr);
 }
 
 std::vector<Json> Lines(const std::string& out) {
@@ -32,12 +34,14 @@ std::vector<Json> Lines(const std::string& out) {
   return lines;
 }
 
-std::vector<Json> States(const std::vector<Json>& lines) {
-  std::vector<Json> states;
+std::vector<Json> Events(const std::vector<Json>& lines, const std::string& kind) {
+  std::vector<Json> events;
   for (const Json& line : lines)
-    if (line["event"] == "state") states.push_back(line);
-  return states;
+    if (line["event"] == kind) events.push_back(line);
+  return events;
 }
+
+std::vector<Json> States(const std::vector<Json>& lines) { return Events(lines, "state"); }
 
 TEST(Drive, ThePauseButtonHoldsTheFrameAndPlayResumes) {
   testing::ScratchDir dir("drive-buttons");
@@ -75,7 +79,7 @@ TEST(Drive, EventsComeInTheOrderTheyHappen) {
   ASSERT_EQ(run.status, 0) << run.out;
   std::vector<std::string> kinds;
   for (const Json& line : Lines(run.out))
-    if (line["event"] != "frame") kinds.push_back(line["event"]);
+    if (line["event"] == "cursor" || line["event"] == "menu" || line["event"] == "state") kinds.push_back(line["event"]);
   EXPECT_EQ(kinds, (std::vector<std::string>{"cursor", "menu", "cursor", "state"}));
   Json state = States(Lines(run.out)).at(0);
   EXPECT_EQ(state["zoomed"], true);
@@ -95,6 +99,9 @@ TEST(Drive, ScriptMistakesAreReportedWithTheirLine) {
       {"menu Play\n", "line 1: no menu is open"},
       {"rclick 5 5\nmenu Rewind\n", "line 2: the menu item 'Rewind' is grayed"},
       {"rclick 5 5\nmenu Nonsense\n", "line 2: the menu has no item 'Nonsense'"},
+      {"get Volume\n", "line 1: the player has no property or method 'Volume'"},
+      {"call Zoom\n", "line 1: 'call Zoom' does not fit it"},
+      {"call\n", "line 1: 'call' takes at least 1 argument"},
   };
   for (const Case& c : cases) {
     CommandRun run = Drive(dir, c.script, true);
@@ -104,6 +111,99 @@ TEST(Drive, ScriptMistakesAreReportedWithTheirLine) {
   CommandRun missing = testing::RunCommand(GLIMPLAY_CLI, "drive " + dir.Path("absent.glm") + " --script /dev/null", true);
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.out.find("absent.glm"), std::string::npos);
+}
+
+TEST(Drive, AScriptReadsAndSetsTheControlAndHearsItsEvents) {
+  testing::ScratchDir dir("drive-control");
+  std::string saved = dir.Path("settings.bin");
+  CommandRun run = Drive(dir, std::string("get TotalFrames\nset ScaleMode 17\nget AlignMode\nset FrameNum -3\n") +
+                                  "get FrameNum\ncall Play\nwait 100\nclick " + kPauseButton + "\nsave-bag\n" +
+                                  "save-binary " + saved + "\nset Loop false\nload-binary " + saved + "\nget Loop\n",
+                         false, GLIMPLAY_DEMO_MOVIE, "--param BGColor=#102030 --param quality=autohigh");
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::vector<Json> lines = Lines(run.out);
+  std::vector<Json> gets = Events(lines, "get");
+  ASSERT_EQ(gets.size(), 4u);
+  EXPECT_EQ(gets[0]["value"], 24);
+  EXPECT_EQ(gets[1]["value"], 1);  // 17 set the Left flag too
+  EXPECT_EQ(gets[2]["value"], 0);
+  EXPECT_EQ(gets[3]["value"], true);  // loaded back
+  std::vector<Json> ready = Events(lines, "OnReadyStateChange");
+  ASSERT_EQ(ready.size(), 2u);
+  EXPECT_EQ(ready[0]["state"], 3);
+  EXPECT_EQ(ready[1]["state"], 4);
+  std::vector<Json> commands = Events(lines, "GMCommand");
+  ASSERT_EQ(commands.size(), 1u);  // the demo's pause button tells its page
+  EXPECT_EQ(commands[0]["command"], "paused");
+  EXPECT_EQ(commands[0]["args"], "demo");
+  Json bag = Events(lines, "bag").at(0)["values"];
+  EXPECT_EQ(bag["BGColor"], "102030");
+  EXPECT_EQ(bag["Quality"], "AutoHigh");
+  EXPECT_EQ(bag["SAlign"], "L");
+}
+
+TEST(Drive, AMovieArrivingInPiecesStartsEarlyAndCompletesAtItsLastByte) {
+  testing::ScratchDir dir("drive-pieces");
+  CommandRun run = Drive(dir, "get ReadyState\nwait 2000\nget ReadyState\n", false, GLIMPLAY_DEMO_MOVIE,
+                         "--download-chunk 512 --download-interval 100");
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::vector<Json> lines = Lines(run.out);
+  std::vector<Json> gets = Events(lines, "get");
+  EXPECT_EQ(gets.at(0)["value"], 3);
+  EXPECT_EQ(gets.at(1)["value"], 4);
+  // Frames were shown before the last byte: the first frame event comes before state 4.
+  size_t firstFrame = SIZE_MAX, complete = SIZE_MAX;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i]["event"] == "frame" && firstFrame == SIZE_MAX) firstFrame = i;
+    if (lines[i]["event"] == "OnReadyStateChange" && lines[i]["state"] == 4) complete = i;
+  }
+  EXPECT_LT(firstFrame, complete);
+  std::vector<Json> progress = Events(lines, "OnProgress");
+  ASSERT_GT(progress.size(), 5u);
+  EXPECT_LT(progress.front()["percent"].get<int>(), 20);
+  EXPECT_EQ(progress.back()["percent"], 100);
+}
+
+TEST(Drive, PlaysOverHttpWhileTheMovieArrivesAndSurvivesACutConnection) {
+  testing::LoopbackHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  std::vector<uint8_t> demo = testing::ScratchDir("drive-http-read").Read(GLIMPLAY_DEMO_MOVIE);
+  std::string body(demo.begin(), demo.end());
+  server.Route("/demo.glm", testing::BodyResponse(body, 1024, 60));
+  server.Route("/cut.glm", testing::BodyResponse(body, 1024, 10, body.size() / 2));
+  testing::ScratchDir dir("drive-http");
+  CommandRun run = Drive(dir, "wait 1500\nget ReadyState\nstate\n", false, server.Url("/demo.glm"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::vector<Json> lines = Lines(run.out);
+  EXPECT_EQ(Events(lines, "get").at(0)["value"], 4);
+  EXPECT_GT(States(lines).at(0)["frame"].get<int>(), 0);
+
+  CommandRun cut = Drive(dir, "wait 500\nget ReadyState\nget TotalFrames\n", true, server.Url("/cut.glm"));
+  ASSERT_EQ(cut.status, 0) << cut.out;
+  EXPECT_NE(cut.out.find("\"event\":\"downloadFailed\""), std::string::npos) << cut.out;
+  EXPECT_NE(cut.out.find("\"name\":\"ReadyState\",\"value\":3"), std::string::npos) << cut.out;
+  EXPECT_NE(cut.out.find("\"name\":\"TotalFrames\",\"value\":24"), std::string::npos) << cut.out;
+}
+
+TEST(Drive, RefusedLocationsAreReportedAndNeverOpened) {
+  testing::ScratchDir dir("drive-refused");
+  std::string movie = dir.Path("links.glm");
+  std::string source = R"json({"movie": {"width": 100, "height": 100, "frameRate": 10},
+    "library": {"dot": {"type": "shape", "path": "M0 0 H10 V10 H0 Z", "fill": "#000000"}},
+    "timeline": [{"place": [{"character": "dot", "depth": 1}], "actions": [
+      {"getURL": "javascript:alert(1)", "target": ""}, {"getURL": "https://example.com/", "target": "_blank"},
+      {"getURL": "GMCommand:hello", "target": "world"}, "stop"]}]})json";
+  std::string sourcePath = dir.Write("links.json", std::vector<uint8_t>(source.begin(), source.end()));
+  ASSERT_EQ(testing::RunCommand(GLMC_CLI, sourcePath + " -o " + movie, true).status, 0);
+  CommandRun run = Drive(dir, "state\n", false, movie);
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::vector<Json> lines = Lines(run.out);
+  ASSERT_EQ(Events(lines, "navigationRefused").size(), 1u);
+  EXPECT_EQ(Events(lines, "navigationRefused")[0]["url"], "javascript:alert(1)");
+  ASSERT_EQ(Events(lines, "navigate").size(), 1u);
+  EXPECT_EQ(Events(lines, "navigate")[0]["url"], "https://example.com/");
+  ASSERT_EQ(Events(lines, "GMCommand").size(), 1u);
+  EXPECT_EQ(Events(lines, "GMCommand")[0]["command"], "hello");
 }
 
 TEST(Bench, ReportsItsFiguresAsJson) {

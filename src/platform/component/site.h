@@ -67,6 +67,8 @@ class HostObserver : public Unknown {
 
   virtual void OnFrameChanged(int32_t frame) = 0;
   virtual void OnNavigationRefused(const char16_t* location, const char16_t* reason) = 0;
+  // A download of the object ended: ok when every byte arrived, else why not.
+  virtual void OnDownloadEnded(bool ok, const char16_t* message) = 0;
 };
 
 // Finds service I of an object's site (see above); E_NOINTERFACE when the site offers none.
@@ -96,6 +98,7 @@ class HostSite final
   using ModelessHandler = std::function<void(bool enable)>;
   using FrameHandler = std::function<void(int32_t frame)>;
   using RefusedHandler = std::function<void(const char16_t* location, const char16_t* reason)>;
+  using DownloadEndHandler = std::function<void(bool ok, const char16_t* message)>;
 
   static HResult Create(std::string baseLocation, RefPtr<HostSite>* out);
 
@@ -107,6 +110,7 @@ class HostSite final
   void SetModelessHandler(ModelessHandler handler) { modeless_ = std::move(handler); }
   void SetFrameHandler(FrameHandler handler) { frame_ = std::move(handler); }
   void SetRefusedHandler(RefusedHandler handler) { refused_ = std::move(handler); }
+  void SetDownloadEndHandler(DownloadEndHandler handler) { downloadEnd_ = std::move(handler); }
   // The last EnableModeless value (true at first).
   bool ModelessEnabled() const { return modelessEnabled_; }
 
@@ -120,6 +124,9 @@ class HostSite final
   void OnNavigationRefused(const char16_t* location, const char16_t* reason) override {
     if (refused_) refused_(location, reason);
   }
+  void OnDownloadEnded(bool ok, const char16_t* message) override {
+    if (downloadEnd_) downloadEnd_(ok, message);
+  }
 
  private:
   std::string baseLocation_;
@@ -127,6 +134,7 @@ class HostSite final
   ModelessHandler modeless_;
   FrameHandler frame_;
   RefusedHandler refused_;
+  DownloadEndHandler downloadEnd_;
   bool modelessEnabled_ = true;
 };
 

@@ -1,0 +1,90 @@
+// DriveHost: a headless container for the player control, as `glimplay drive` uses it.
+//
+// It embeds the control exactly as a page or a desktop window does: a client site with the
+// document's base location (relative locations resolve against it) that hears navigation and
+// refused navigation, an event sink for the control's events, settings loaded through a property
+// bag before the window exists, then a headless window (HeadlessWindow) whose messages go to the
+// control. Time is the headless clock; downloads (files in pieces on that clock, or http: and
+// https: for real) are pumped between the window's timer steps. Everything the control and the
+// window report is printed as one JSON object a line, stamped with the clock's time.
+//
+// Usage: DriveHost host(options); host.LoadParams(...); host.Open(location); host.Activate(w, h);
+//        host.Wait(ms) / host.Window() / host.SetProperty(...) ...
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "control/glimmora_control.h"
+#include "platform/component/dispatch.h"
+#include "platform/component/site.h"
+#include "platform/headless/headless_window.h"
+#include "platform/standard_download.h"
+
+namespace glimplay {
+
+using Json = nlohmann::ordered_json;
+
+struct DriveHostOptions {
+  std::string baseLocation;        // the document's location; default: the current directory
+  uint32_t downloadChunk = 0;      // bytes per piece of a local file; 0: all at once
+  uint32_t downloadInterval = 0;   // clock milliseconds between two pieces
+};
+
+class DriveHost {
+ public:
+  explicit DriveHost(const DriveHostOptions& options);
+  ~DriveHost();
+
+  // Makes the control: a given object (activation by name), or a new one linked in.
+  bool Create(glim::Unknown* object, std::string* error);
+  // Page parameters (NAME=VALUE) through the control's property bag; before the window.
+  bool LoadParams(const std::vector<std::pair<std::string, std::string>>& params, std::string* error);
+  glim::HResult Open(const std::string& location);
+  // The window, and what arrives of the movie until its header is there (real time, bounded).
+  void Activate(int32_t width, int32_t height);
+  bool HeaderKnown();
+  // The download's failure before the movie's header arrived, if any.
+  const std::string& DownloadError() const { return downloadError_; }
+
+  // Time passes: timers fire, downloads are pumped.
+  void Wait(uint32_t ms);
+  void PumpDownloads();
+
+  // Late-bound calls. Values are given as text and converted by the control's dispatch.
+  glim::HResult Set(const std::string& name, const std::string& value);
+  glim::HResult Get(const std::string& name, Json* value);
+  glim::HResult Call(const std::string& name, const std::vector<std::string>& args);
+  Json SaveBag();
+  glim::HResult SaveBinary(const std::string& path);
+  glim::HResult LoadBinary(const std::string& path);
+  Json State();
+
+  glim::HeadlessWindow& Window() { return *window_; }
+  void Print(Json line);
+
+ private:
+  glim::HResult Invoke(const std::string& name, uint16_t flags, std::vector<glim::Variant> args,
+                       glim::Variant* result);
+  void AdviseEvents();
+
+  glim::HeadlessClock clock_;
+  std::unique_ptr<glim::StandardDownloadService> downloads_;
+  glim::RefPtr<glim::IGlimmora> control_;
+  glim::RefPtr<glim::HostSite> site_;
+  glim::RefPtr<glim::DispatchObject> events_;
+  std::unique_ptr<glim::HeadlessWindow> window_;
+  // Forwards the window's messages to the control's in-place interface.
+  class Forwarder;
+  std::unique_ptr<Forwarder> forwarder_;
+  std::string downloadError_;
+  bool downloading_ = false;
+};
+
+}  // namespace glimplay
