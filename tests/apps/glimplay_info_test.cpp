@@ -170,7 +170,7 @@ TEST(GlimplayDemo, BundledMovieIsAMovie) {
     } else if (tag["name"] == "DefineButton") {
       ++buttons;
       EXPECT_EQ(tag["records"], 3);
-      EXPECT_EQ(tag["actions"], 1);
+      EXPECT_EQ(tag["actions"], 2);  // stop or play, then the command to the page
     } else if (tag["name"] == "DefineShape") {
       ++shapes;
       EXPECT_GE(tag["fillStyles"].get<int>(), 1);
