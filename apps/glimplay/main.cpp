@@ -1,18 +1,23 @@
 // glimplay: the command line of the Glimmora movie player.
+#include <climits>
 #include <iostream>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
+#include "common/command_line.h"
+#include "common/exit_status.h"
+#include "common/option_values.h"
+#include "common/standard_output.h"
 #include "movie_file.h"
 #include "movie_summary.h"
 #include "render_commands.h"
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+using glimcli::kExitFailed;
+using glimcli::kExitOk;
+using glimcli::kExitUsage;
 
 struct InfoOptions {
   std::string movie;
@@ -39,45 +44,63 @@ int RunInfo(const InfoOptions& options) {
   return kExitOk;
 }
 
+constexpr char kMovieHelp[] = "The movie file (- reads it from standard input)";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"glimplay: plays, inspects and renders Glimmora movies (.glm)", "glimplay"};
   app.require_subcommand(1);
+  glimcli::AddVersionFlag(&app);
+  app.footer("Exit status: 0 on success, 1 when the job fails (a file cannot be read or written, "
+             "the movie is damaged), 2 on bad usage.");
 
   InfoOptions info;
   CLI::App* infoCommand = app.add_subcommand("info", "Show a movie's header, frames and tags");
-  infoCommand->add_option("MOVIE", info.movie, "The movie file")->required();
-  infoCommand->add_flag("--json", info.json, "Print one JSON object");
+  infoCommand->add_option("MOVIE", info.movie, kMovieHelp)->required();
+  infoCommand->add_flag("--json", info.json, "Print one JSON object instead of text");
   infoCommand->add_flag("--tags", info.tags, "List every tag with its decoded fields");
 
   glimplay::RenderArguments render;
   CLI::App* renderCommand = app.add_subcommand("render", "Render one frame of a movie to a PNG image");
-  renderCommand->add_option("MOVIE", render.movie, "The movie file")->required();
-  renderCommand->add_option("-o,--output", render.output, "The PNG file to write")->required();
-  renderCommand->add_option("--frame", render.frame, "Frame number, from 0 (default 0)");
+  renderCommand->add_option("MOVIE", render.movie, kMovieHelp)->required();
+  renderCommand->add_option("-o,--output", render.output, "The PNG file to write (- for standard output)")
+      ->required()
+      ->type_name("FILE.png");
+  renderCommand->add_option("--frame", render.frame, "Frame number, from 0 (default: 0); beyond the "
+                            "movie's last frame, the last is rendered with a warning")
+      ->type_name("N")
+      ->check(glimcli::WholeNumber(0, INT32_MAX));
+  renderCommand->add_flag("-q,--quiet", render.quiet, "Show no progress and no warnings");
   glimplay::AddViewOptions(renderCommand, &render.view);
 
   glimplay::ExportArguments exportArgs;
   CLI::App* exportCommand = app.add_subcommand(
-      "export", "Render consecutive frames, as playback does, to PNG files or a YUV4MPEG2 stream");
-  exportCommand->add_option("MOVIE", exportArgs.movie, "The movie file")->required();
+      "export", "Render consecutive frames, as playback does, to PNG files or a YUV4MPEG2 video");
+  exportCommand->add_option("MOVIE", exportArgs.movie, kMovieHelp)->required();
   exportCommand->add_option("-o,--output", exportArgs.output,
-                            "File pattern with one %d for the frame number, such as frame%04d.png");
-  exportCommand->add_option("--from", exportArgs.from, "First frame (default 0)");
-  exportCommand->add_option("--to", exportArgs.to, "Last frame (default: the movie's last)");
+                            "PNG frames: a file pattern with one %d for the frame number, such as "
+                            "frame%04d.png (%% is a percent sign). y4m: a .y4m file. - writes to "
+                            "standard output (default for y4m when it is not a terminal)")
+      ->type_name("PATTERN|FILE");
+  exportCommand->add_option("--from", exportArgs.from, "First frame (default: 0)")
+      ->type_name("N")
+      ->check(glimcli::WholeNumber(0, INT32_MAX));
+  exportCommand->add_option("--to", exportArgs.to, "Last frame (default: the movie's last)")
+      ->type_name("N")
+      ->check(glimcli::WholeNumber(0, INT32_MAX));
   exportCommand->add_option("--format", exportArgs.format,
-                            "png (default), or y4m: a YUV4MPEG2 stream on standard output");
+                            "png: one PNG image per frame; y4m: one YUV4MPEG2 video stream, full-range "
+                            "BT.601 colours (default: png)")
+      ->type_name("png|y4m")
+      ->check(glimcli::OneOf({"png", "y4m"}));
+  exportCommand->add_flag("-q,--quiet", exportArgs.quiet, "Show no progress and no warnings");
   glimplay::AddViewOptions(exportCommand, &exportArgs.view);
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    int code = app.exit(e);
-    return code == 0 ? kExitOk : kExitUsage;
-  }
-  if (*infoCommand) return RunInfo(info);
-  if (*renderCommand) return glimplay::RunRender(render);
-  if (*exportCommand) return glimplay::RunExport(exportArgs);
-  return kExitUsage;
+  int status = kExitUsage;
+  if (std::optional<int> parsed = glimcli::ParseCommandLine(app, argc, argv)) status = *parsed;
+  else if (*infoCommand) status = RunInfo(info);
+  else if (*renderCommand) status = glimplay::RunRender(render);
+  else if (*exportCommand) status = glimplay::RunExport(exportArgs);
+  return glimcli::FinishStandardOutput("glimplay", status);
 }

@@ -2,12 +2,11 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
+#include "common/output_file.h"
 #include "render/pixel_output.h"
 
 namespace glimplay {
@@ -40,16 +39,14 @@ bool WriteRows(std::FILE* file, const glim::RenderSurface& surface, uint8_t* row
 }  // namespace
 
 bool WriteSurfacePng(const glim::RenderSurface& surface, const std::string& path, std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    *error = path + ": cannot write: " + std::strerror(errno);
-    return false;
-  }
+  glimcli::OutputFile file;
+  if (!file.Open(path, error)) return false;
   std::vector<uint8_t> row(static_cast<size_t>(surface.width) * 3);
-  bool ok = WriteRows(file, surface, row.data());
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok) *error = path + ": cannot write the PNG image";
-  return ok;
+  if (!WriteRows(file.Stream(), surface, row.data())) {
+    *error = glimcli::CannotWrite(path, "the PNG encoder failed");
+    return false;  // the unfinished file is removed with `file`
+  }
+  return file.Commit(error);
 }
 
 }  // namespace glimplay

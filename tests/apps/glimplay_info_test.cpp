@@ -52,7 +52,9 @@ TEST_F(GlimplayInfo, JsonDescribesTheMovie) {
   EXPECT_EQ(j["frameCount"], 3);
   EXPECT_EQ(j["hasEnd"], true);
   EXPECT_EQ(j["truncated"], false);
-  EXPECT_EQ(j["tags"], (nlohmann::json{{"0", 1}, {"1", 3}, {"9", 1}}));
+  EXPECT_EQ(j["tags"], (nlohmann::json{{"0", {{"name", "End"}, {"count", 1}}},
+                                       {"1", {{"name", "ShowFrame"}, {"count", 3}}},
+                                       {"9", {{"name", "SetBackgroundColor"}, {"count", 1}}}}));
   EXPECT_EQ(j["bodyLength"].get<int64_t>() + 8, std::filesystem::file_size(path));
   EXPECT_FALSE(j.contains("tagList"));
 
@@ -80,7 +82,7 @@ TEST_F(GlimplayInfo, TextReportAndCutMovie) {
   ASSERT_EQ(cut.status, 0);
   nlohmann::json j = nlohmann::json::parse(cut.out);
   EXPECT_EQ(j["truncated"], true);
-  EXPECT_EQ(j["tags"]["1"], 2);
+  EXPECT_EQ(j["tags"]["1"]["count"], 2);
 }
 
 TEST_F(GlimplayInfo, FailuresAndUsage) {
@@ -94,8 +96,8 @@ TEST_F(GlimplayInfo, FailuresAndUsage) {
   const Case cases[] = {
       {"info " + text, 1, text + ": not a Glimmora movie"},
       {"info " + stub, 1, stub + ": not a Glimmora movie"},
-      {"info " + scratch_.Path("missing.glm"), 1, "missing.glm: cannot open"},
-      {"info", 2, "MOVIE is required"},
+      {"info " + scratch_.Path("missing.glm"), 1, "missing.glm': it does not exist"},
+      {"info", 2, "glimplay: info: the MOVIE argument is missing"},
       {"frobnicate", 2, ""},
       {"info --bogus " + text, 2, ""},
       {"--help", 0, "info"},
