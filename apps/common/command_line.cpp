@@ -61,9 +61,42 @@ std::string MismatchMessage(const std::string& what) {
   return name + " needs a value";
 }
 
+// Breaks `text` into lines of at most `width` characters at spaces (a longer word stands alone).
+std::string Wrap(const std::string& text, size_t width) {
+  std::string out;
+  size_t lineStart = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    if (end - lineStart > width && at > lineStart) {
+      out.back() = '\n';  // the space before this word
+      lineStart = at;
+    }
+    out.append(text, at, end - at);
+    if (end < text.size()) out += ' ';
+    at = end + 1;
+  }
+  return out;
+}
+
+// CLI11's layout, with descriptions and the footer wrapped to the help's width (CLI11 indents
+// the lines after a description's first).
+class WrappingFormatter : public CLI::Formatter {
+ public:
+  std::string make_option_desc(const CLI::Option* option) const override {
+    return Wrap(option->get_description(), kHelpWidth - get_column_width());
+  }
+  std::string make_footer(const CLI::App* app) const override {
+    std::string footer = app->get_footer();
+    return footer.empty() ? footer : Wrap(footer, kHelpWidth) + "\n";
+  }
+};
+
 }  // namespace
 
-void AddVersionFlag(CLI::App* app) {
+void SetUpCommandLine(CLI::App* app) {
+  app->formatter(std::make_shared<WrappingFormatter>());
   app->set_version_flag("--version", app->get_name() + " " + GlimPlayVersion(),
                         "Print the version and exit");
 }
@@ -96,8 +129,13 @@ std::string UsageMessage(const CLI::App& app, const CLI::ParseError& error) {
 std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv) {
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForVersion& version) {
+    // Not through CLI11's exit(), which flushes at once: a failed write is found at the end,
+    // with its reason, by FinishStandardOutput.
+    std::cout << version.what() << "\n";
+    return kExitOk;
   } catch (const CLI::Success& success) {
-    app.exit(success);  // help or version on standard output
+    app.exit(success);  // help on standard output
     return kExitOk;
   } catch (const CLI::ParseError& error) {
     std::cerr << app.get_name() << ": " << UsageMessage(app, error) << "\n";

@@ -3,7 +3,7 @@
 // ("glimplay: render: --width must be a whole number from 1 to 16384, not 'abc'").
 //
 // Usage: CLI::App app{"...", "glimplay"};
-//        AddVersionFlag(&app);  add commands and options (checks from option_values.h);
+//        SetUpCommandLine(&app);  then add commands and options (checks from option_values.h);
 //        if (std::optional<int> status = ParseCommandLine(app, argc, argv)) return *status;
 #pragma once
 
@@ -14,8 +14,12 @@
 
 namespace glimcli {
 
-// --version: prints "NAME VERSION" (the app's name, the project's version) and exits with 0.
-void AddVersionFlag(CLI::App* app);
+// Help text wrapped to kHelpWidth columns, and --version, which prints "NAME VERSION" (the app's
+// name, the project's version). Call it before adding commands: they take the help's layout
+// from the app when they are added.
+void SetUpCommandLine(CLI::App* app);
+
+constexpr size_t kHelpWidth = 100;
 
 // Parses the arguments. Empty when the tool should go on; otherwise the exit status to return
 // at once: 0 after --help or --version (printed on standard output), 2 after bad usage (a

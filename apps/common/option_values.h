@@ -2,9 +2,10 @@
 // names of modes in any case, numbers within their limits, every refusal a sentence that
 // follows the option's name ("--width must be a whole number from 1 to 16384, not '0'").
 //
-// Usage: command->add_option("--quality", quality)->check(OneOf({"low", "high", "best"}));
-// A check that accepts a value may rewrite it into its canonical form (names in lower case),
-// so the code after parsing compares plain strings.
+// Usage: command->add_option("--quality", quality)->transform(OneOf({"low", "high", "best"}));
+// A check that accepts a value may rewrite it into its canonical form (names in lower case), so
+// the code after parsing compares plain strings. Add those with ->transform(): ->check() keeps
+// the value as typed.
 #pragma once
 
 #include <cstdint>

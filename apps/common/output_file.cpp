@@ -79,6 +79,11 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
   return true;
 }
 
+void OutputFile::Abandon(int reason, std::string* error) {
+  *error = CannotWrite(path_, reason ? std::strerror(reason) : "a write failed");
+  Discard();
+}
+
 bool OutputFile::Commit(std::string* error) {
   if (!stream_) {
     *error = CannotWrite(path_, "it was not opened");
@@ -93,8 +98,7 @@ bool OutputFile::Commit(std::string* error) {
   }
   stream_ = nullptr;
   if (failed) {
-    *error = CannotWrite(path_, reason ? std::strerror(reason) : "a write failed");
-    Discard();
+    Abandon(reason, error);
     return false;
   }
   if (!temporary_.empty() && ::rename(temporary_.c_str(), target_.c_str()) != 0) {

@@ -7,7 +7,8 @@
 // in place: renaming over it would replace the device itself.
 //
 // Usage: OutputFile out;  if (!out.Open(path, &error)) fail;
-//        write to out.Stream() ...;  if (!out.Commit(&error)) fail;
+//        write to out.Stream() ...;  if a write fails: out.Abandon(errno, &error), fail;
+//        if (!out.Commit(&error)) fail;
 // Destroying an OutputFile that was not committed removes its temporary file.
 #pragma once
 
@@ -33,6 +34,9 @@ class OutputFile {
   // Flushes and closes the output and puts the file in place. False with a message naming the
   // file when any write failed; nothing is left at the path then (a written device aside).
   bool Commit(std::string* error);
+  // Gives up after a write failed with errno `reason` (0: not known): removes what was written
+  // and says why in *error.
+  void Abandon(int reason, std::string* error);
 
  private:
   void Discard();

@@ -24,10 +24,11 @@ int FinishStandardOutput(const char* tool, int status) {
   // written to it.
   bool closeFailed = std::fclose(stdout) != 0;
   if (closeFailed && !failedBefore) reason = errno;
-  if (!failedBefore && !(closeFailed && (pending || reason != EBADF))) return status;
+  if (status != kExitOk || (!failedBefore && !(closeFailed && (pending || reason != EBADF))))
+    return status;
   std::fprintf(stderr, "%s: cannot write to standard output: %s\n", tool,
                reason ? std::strerror(reason) : "a write failed");
-  return status == kExitOk ? kExitFailed : status;
+  return kExitFailed;
 }
 
 }  // namespace glimcli

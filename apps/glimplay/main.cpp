@@ -51,7 +51,7 @@ constexpr char kMovieHelp[] = "The movie file (- reads it from standard input)";
 int main(int argc, char** argv) {
   CLI::App app{"glimplay: plays, inspects and renders Glimmora movies (.glm)", "glimplay"};
   app.require_subcommand(1);
-  glimcli::AddVersionFlag(&app);
+  glimcli::SetUpCommandLine(&app);
   app.footer("Exit status: 0 on success, 1 when the job fails (a file cannot be read or written, "
              "the movie is damaged), 2 on bad usage.");
 
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
                             "png: one PNG image per frame; y4m: one YUV4MPEG2 video stream, full-range "
                             "BT.601 colours (default: png)")
       ->type_name("png|y4m")
-      ->check(glimcli::OneOf({"png", "y4m"}));
+      ->transform(glimcli::OneOf({"png", "y4m"}));
   exportCommand->add_flag("-q,--quiet", exportArgs.quiet, "Show no progress and no warnings");
   glimplay::AddViewOptions(exportCommand, &exportArgs.view);
 

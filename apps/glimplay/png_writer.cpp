@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
@@ -42,9 +43,10 @@ bool WriteSurfacePng(const glim::RenderSurface& surface, const std::string& path
   glimcli::OutputFile file;
   if (!file.Open(path, error)) return false;
   std::vector<uint8_t> row(static_cast<size_t>(surface.width) * 3);
+  errno = 0;
   if (!WriteRows(file.Stream(), surface, row.data())) {
-    *error = glimcli::CannotWrite(path, "the PNG encoder failed");
-    return false;  // the unfinished file is removed with `file`
+    file.Abandon(errno, error);  // libpng gives up on a failed write, whose errno is kept
+    return false;
   }
   return file.Commit(error);
 }

@@ -95,7 +95,7 @@ void AddViewOptions(CLI::App* command, ViewArguments* view) {
                    "low: not anti-aliased; high: anti-aliased, bitmaps smoothed only in movies of "
                    "one frame; best: anti-aliased, bitmaps always smoothed (default: high)")
       ->type_name("low|high|best")
-      ->check(glimcli::OneOf({"low", "high", "best"}));
+      ->transform(glimcli::OneOf({"low", "high", "best"}));
   command
       ->add_option("--scale", view->scale,
                    "How the movie fills a picture of another shape. showall: all of the movie, "
@@ -103,19 +103,19 @@ void AddViewOptions(CLI::App* command, ViewArguments* view) {
                    "picture filled, aspect ratio kept, the movie's edges cut off; exactfit: the "
                    "picture filled, the movie stretched (default: showall)")
       ->type_name("showall|noborder|exactfit")
-      ->check(glimcli::OneOf({"showall", "noborder", "exactfit"}));
+      ->transform(glimcli::OneOf({"showall", "noborder", "exactfit"}));
   command
       ->add_option("--align", view->align,
                    "Where the movie sits in a larger picture: L or R, T or B, or one of each, in "
                    "any case (default: centred)")
       ->type_name("LETTERS")
-      ->check(glimcli::AlignLetters());
+      ->transform(glimcli::AlignLetters());
   command
       ->add_option("--surface-format", view->surfaceFormat,
                    "Pixel format rendered into before the PNG is written: 1, 2, 4 or 8 bits with a "
                    "palette, 555, 565, 24 or 32 bits (default: 32)")
       ->type_name("BITS")
-      ->check(glimcli::OneOf({"1", "2", "4", "8", "555", "565", "24", "32"}));
+      ->transform(glimcli::OneOf({"1", "2", "4", "8", "555", "565", "24", "32"}));
   command
       ->add_option("--bgcolor", view->background,
                    "Background colour RRGGBB (an optional leading #), in place of the movie's "
@@ -147,20 +147,21 @@ int RunRender(const RenderArguments& arguments) {
   MovieFile file;
   if (!OpenRenderer(arguments.movie, arguments.view, &renderer, &file, &error))
     return Report(kExitFailed, error);
-  int32_t reached;
+  int32_t reached = -1;
+  bool written = false;
   {
     ProgressTicker ticker(ProgressWanted(arguments.quiet),
                           "rendering frame " + std::to_string(arguments.frame) + " (" +
                               SizeText(renderer.Surface()) + ")");
     reached = renderer.RenderFrame(arguments.frame);
+    written = reached >= 0 && WriteSurfacePng(renderer.Surface(), arguments.output, &error);
   }
   if (reached < 0) return Report(kExitFailed, NoCompleteFrame(file, "render"));
+  if (!written) return Report(kExitFailed, error);
   if (reached < arguments.frame && !arguments.quiet)
     Report(kExitOk, file.path + ": warning: the movie has no frame " +
-                        std::to_string(arguments.frame) + "; rendering its last one (" +
+                        std::to_string(arguments.frame) + "; rendered its last one (" +
                         std::to_string(reached) + ")");
-  if (!WriteSurfacePng(renderer.Surface(), arguments.output, &error))
-    return Report(kExitFailed, error);
   return kExitOk;
 }
 
@@ -208,12 +209,12 @@ int RunExport(const ExportArguments& arguments) {
     written = y4m ? writer.WriteFrame(renderer.Surface())
                   : WriteSurfacePng(renderer.Surface(),
                                     output == "-" ? output : FrameFileName(pattern, frame), &error);
-    progress.Update(frame - arguments.from + 1);
+    if (written) progress.Update(frame - arguments.from + 1);
   }
+  if (!written && y4m) video.Abandon(errno, &error);  // right after the failed write
   if (written) progress.Finish();
   else progress.Interrupt();
-  // A failed video write leaves the stream in error: committing reports it and removes the file.
-  if (y4m && !video.Commit(&error)) written = false;
+  if (written && y4m && !video.Commit(&error)) written = false;
   if (!written) return Report(kExitFailed, error);
   return kExitOk;
 }

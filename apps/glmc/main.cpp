@@ -97,7 +97,7 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
   CLI::App app{"glmc: compiles a JSON movie source into a Glimmora movie (.glm)", "glmc"};
-  glimcli::AddVersionFlag(&app);
+  glimcli::SetUpCommandLine(&app);
   Options options;
   app.add_option("SOURCE", options.source, "The movie source, JSON (- reads it from standard input)")
       ->required();
