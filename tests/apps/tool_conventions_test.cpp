@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -425,6 +427,55 @@ TEST_F(ToolConventions, VersionAndHelp) {
                                   "exactfit: the picture filled, the movie stretched",
                                   "1 to 16384 pixels"})
       EXPECT_NE(flowing.find(explained), std::string::npos) << explained;
+  }
+}
+
+// The long options in a help text's option entries ("  --width PIXELS  ..."), and its commands.
+struct HelpNames {
+  std::vector<std::string> options;
+  std::vector<std::string> commands;
+};
+HelpNames NamesInHelp(const std::string& help) {
+  HelpNames names;
+  bool inCommands = false;
+  for (const std::string& line : Lines(help)) {
+    if (!line.starts_with("  ") || line[2] == ' ') {
+      inCommands = line == "Subcommands:";
+      continue;
+    }
+    std::string first = line.substr(2, line.find(' ', 2) - 2);  // "-o,--output", "render"
+    if (inCommands) names.commands.push_back(first);
+    for (size_t at = first.find("--"); at != std::string::npos; at = first.find("--", at + 2))
+      names.options.push_back(first.substr(at, first.find(',', at) - at));
+  }
+  return names;
+}
+
+std::string ReadSourceFile(const std::string& relative) {
+  std::ifstream in(std::string(GLIMPLAY_SOURCE_DIR) + "/" + relative);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(ToolConventions, CompletionsKnowEveryCommandAndOption) {
+  struct Tool {
+    std::string program, bash, zsh;
+  };
+  for (const Tool& tool : {Tool{kGlimplay, "glimplay.bash", "_glimplay"}, Tool{kGlmc, "glmc.bash", "_glmc"}}) {
+    const std::string scripts[] = {ReadSourceFile("apps/completion/" + tool.bash),
+                                   ReadSourceFile("apps/completion/" + tool.zsh)};
+    HelpNames names = NamesInHelp(Run(tool.program + " --help").out);
+    std::vector<std::string> wanted = names.options;
+    for (const std::string& command : names.commands) {
+      wanted.push_back(command);
+      HelpNames ofCommand = NamesInHelp(Run(tool.program + " " + command + " --help").out);
+      wanted.insert(wanted.end(), ofCommand.options.begin(), ofCommand.options.end());
+    }
+    EXPECT_GE(wanted.size(), 4u) << tool.program;
+    for (const std::string& script : scripts) {
+      ASSERT_FALSE(script.empty());
+      for (const std::string& name : wanted)
+        EXPECT_NE(script.find(name), std::string::npos) << tool.program << ": a completion lacks " << name;
+    }
   }
 }
 
