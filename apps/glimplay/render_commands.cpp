@@ -1,6 +1,7 @@
 #include "render_commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 
 #include "common/exit_status.h"
@@ -77,19 +78,20 @@ bool PatternHitsMovie(const FramePattern& pattern, int32_t from, int32_t last,
 }  // namespace
 
 void AddViewOptions(CLI::App* command, ViewArguments* view) {
-  const std::string largest = std::to_string(kMaxRenderSide);
-  command
-      ->add_option("--width", view->width,
-                   "Width of the picture, 1 to " + largest + " pixels (default: the movie's; "
-                   "with --height alone, the width follows the movie's aspect ratio)")
-      ->type_name("PIXELS")
-      ->check(glimcli::WholeNumber(1, kMaxRenderSide));
-  command
-      ->add_option("--height", view->height,
-                   "Height of the picture, 1 to " + largest + " pixels (default: the movie's; "
-                   "with --width alone, the height follows the movie's aspect ratio)")
-      ->type_name("PIXELS")
-      ->check(glimcli::WholeNumber(1, kMaxRenderSide));
+  // --width and --height: "Width", "width", "--height".
+  auto addSide = [command](const char* option, int32_t* value, const std::string& side,
+                           const char* other) {
+    std::string name(1, static_cast<char>(std::toupper(static_cast<unsigned char>(side[0]))));
+    command
+        ->add_option(option, *value,
+                     name + side.substr(1) + " of the picture, 1 to " +
+                         std::to_string(kMaxRenderSide) + " pixels (default: the movie's; with " +
+                         other + " alone, the " + side + " follows the movie's aspect ratio)")
+        ->type_name("PIXELS")
+        ->check(glimcli::WholeNumber(1, kMaxRenderSide));
+  };
+  addSide("--width", &view->width, "width", "--height");
+  addSide("--height", &view->height, "height", "--width");
   command
       ->add_option("--quality", view->quality,
                    "low: not anti-aliased; high: anti-aliased, bitmaps smoothed only in movies of "

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text_lines.h"
 namespace {
 
 struct Entry {
@@ -43,18 +44,6 @@ bool RunTool(const std::string& command, std::string* out) {
   return pclose(pipe) == 0;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::string Trimmed(const std::string& text) {
   size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};
@@ -71,7 +60,7 @@ Help ParseHelp(const std::string& text) {
   Help help;
   Group* group = nullptr;
   bool inFooter = false;
-  for (const std::string& line : Lines(text)) {
+  for (const std::string& line : glimcli::SplitLines(text)) {
     if (line.empty()) {
       group = nullptr;
       inFooter = !help.groups.empty();
@@ -146,7 +135,8 @@ int main(int argc, char** argv) {
     std::cerr << "help-to-man: " << tool << " --help or --version failed\n";
     return 1;
   }
-  version = Trimmed(Lines(version).empty() ? "" : Lines(version)[0]);
+  std::vector<std::string> versionLines = glimcli::SplitLines(version);
+  version = versionLines.empty() ? "" : Trimmed(versionLines[0]);
   Help help = ParseHelp(helpText);
   std::string name = version.substr(0, version.find(' '));
   std::string summary = help.description;

@@ -14,6 +14,7 @@
 
 #include "author/movie_writer.h"
 #include "author/shape_writer.h"
+#include "common/text_lines.h"
 #include "support/command.h"
 
 namespace glim {
@@ -46,19 +47,6 @@ std::vector<uint8_t> SmallMovie(int frames = 3, SRect stage = {0, 3200, 0, 2400}
   }
   movie.End();
   return movie.Finish();
-}
-
-// The lines of an output, without their line ends.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
 }
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
@@ -124,7 +112,7 @@ TEST_F(ToolConventions, UnreadableInputsFailWithOneLineNamingThem) {
       CommandRun run = Run("timeout 20 " + command + " 2>&1");
       SCOPED_TRACE(command + "\n" + run.out);
       EXPECT_EQ(run.status, 1);
-      std::vector<std::string> lines = Lines(run.out);
+      std::vector<std::string> lines = glimcli::SplitLines(run.out);
       ASSERT_EQ(lines.size(), 1u);
       EXPECT_TRUE(lines[0].starts_with("glimplay: ") || lines[0].starts_with("glmc: "));
       EXPECT_NE(lines[0].find("cannot read '" + input.path + "': " + input.reason), std::string::npos);
@@ -407,7 +395,7 @@ TEST_F(ToolConventions, VersionAndHelp) {
       std::string text;   // all of its lines
     };
     std::vector<Entry> entries;
-    for (const std::string& line : Lines(help.out)) {
+    for (const std::string& line : glimcli::SplitLines(help.out)) {
       if (line.starts_with("  -"))
         entries.push_back({line.substr(2, line.find("  ", 2) - 2), line});
       else if (line.starts_with("      ") && !entries.empty())
@@ -421,7 +409,7 @@ TEST_F(ToolConventions, VersionAndHelp) {
     }
     EXPECT_GE(options, 8) << help.out;
     std::string flowing;  // the help with its lines joined
-    for (const std::string& line : Lines(help.out))
+    for (const std::string& line : glimcli::SplitLines(help.out))
       flowing += " " + line.substr(std::min(line.size(), line.find_first_not_of(' ')));
     for (const char* explained : {"showall: all of the movie", "noborder: the picture filled",
                                   "exactfit: the picture filled, the movie stretched",
@@ -438,7 +426,7 @@ struct HelpNames {
 HelpNames NamesInHelp(const std::string& help) {
   HelpNames names;
   bool inCommands = false;
-  for (const std::string& line : Lines(help)) {
+  for (const std::string& line : glimcli::SplitLines(help)) {
     if (!line.starts_with("  ") || line[2] == ' ') {
       inCommands = line == "Subcommands:";
       continue;
