@@ -25,6 +25,10 @@ int Report(int status, const std::string& message) {
   return status;
 }
 
+void Warn(const MovieFile& file, const std::string& message) {
+  std::cerr << "glimplay: " << file.path << ": warning: " << message << "\n";
+}
+
 bool OpenRenderer(const std::string& path, const ViewArguments& view, FrameRenderer* renderer,
                   MovieFile* file, std::string* error) {
   return ReadMovieFile(path, file, error) && renderer->Open(*file, ToViewOptions(view), error);
@@ -161,9 +165,8 @@ int RunRender(const RenderArguments& arguments) {
   if (reached < 0) return Report(kExitFailed, NoCompleteFrame(file, "render"));
   if (!written) return Report(kExitFailed, error);
   if (reached < arguments.frame && !arguments.quiet)
-    Report(kExitOk, file.path + ": warning: the movie has no frame " +
-                        std::to_string(arguments.frame) + "; rendered its last one (" +
-                        std::to_string(reached) + ")");
+    Warn(file, "the movie has no frame " + std::to_string(arguments.frame) +
+                   "; rendered its last one (" + std::to_string(reached) + ")");
   return kExitOk;
 }
 
@@ -203,9 +206,8 @@ int RunExport(const ExportArguments& arguments) {
     if (frame > arguments.from && renderer.RenderFrame(frame) < frame) {  // one forward seek per frame
       progress.Interrupt();
       if (!arguments.quiet)
-        Report(kExitOk, file.path + ": warning: the movie ends at frame " + std::to_string(frame - 1) +
-                            "; frames " + std::to_string(frame) + " to " + std::to_string(last) +
-                            " are not exported");
+        Warn(file, "the movie ends at frame " + std::to_string(frame - 1) + "; frames " +
+                       std::to_string(frame) + " to " + std::to_string(last) + " are not exported");
       break;
     }
     written = y4m ? writer.WriteFrame(renderer.Surface())

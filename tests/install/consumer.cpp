@@ -15,14 +15,14 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   std::ifstream file(argv[1], std::ios::binary);
   std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  glim::DisplayList display;  // outlives the stream
+  glim::RenderSurface surface;  // outlives the display, which outlives the stream
+  glim::DisplayList display;
   glim::MovieStream stream;
   stream.AttachDisplay(&display);
   stream.Append(bytes.data(), static_cast<int32_t>(bytes.size()));
   if (!stream.EnsureHeader()) return 1;
   const glim::SRect& frame = stream.FrameRect();
   int32_t width = (frame.xmax - frame.xmin) / 20, height = (frame.ymax - frame.ymin) / 20;
-  glim::RenderSurface surface;
   if (!glim::CreateFormatSurface(&surface, 7, nullptr, width, height, false)) return 1;
   display.SetAntiAliased(true);
   display.SetViewMatrix(glim::ComputeViewMatrix(frame, {0, width, 0, height}, true, 0));
