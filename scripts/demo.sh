@@ -6,7 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${GLIMPLAY_BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target glimplay-cli demo-movie
+cmake --build "$build" --parallel "$(nproc)" --target glimplay-cli demo-movie example-movies
 movie="$build/examples/demo.glm"
 frames="$build/demo-frames"
 "$build/apps/glimplay" info "$movie"

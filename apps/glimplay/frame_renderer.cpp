@@ -46,15 +46,43 @@ bool FrameRenderer::CreateSurface(int32_t formatIndex, int32_t width, int32_t he
   }
 }
 
+bool ChooseSurfaceSize(const glim::SRect& frame, int32_t width, int32_t height, int32_t* outWidth,
+                       int32_t* outHeight, std::string* error) {
+  int64_t frameWidth = int64_t{frame.xmax} - frame.xmin;  // twips
+  int64_t frameHeight = int64_t{frame.ymax} - frame.ymin;
+  auto moviePixels = [](int64_t twips) {
+    return static_cast<int32_t>(std::clamp<int64_t>(twips / 20, 1, kMaxRenderSide));
+  };
+  // The side not given follows the other through the frame's aspect ratio, rounded.
+  auto follow = [](int32_t given, int64_t along, int64_t across) {
+    return (int64_t{given} * across + along / 2) / along;
+  };
+  bool shaped = frameWidth > 0 && frameHeight > 0;
+  int64_t w = width > 0 ? width
+              : height > 0 && shaped ? follow(height, frameHeight, frameWidth)
+                                     : moviePixels(frameWidth);
+  int64_t h = height > 0 ? height
+              : width > 0 && shaped ? follow(width, frameWidth, frameHeight)
+                                    : moviePixels(frameHeight);
+  if (w > kMaxRenderSide || h > kMaxRenderSide) {
+    *error = std::string("keeping the movie's aspect ratio, the picture would be ") +
+             std::to_string(w) + " x " + std::to_string(h) + " pixels, more than the largest " +
+             std::to_string(kMaxRenderSide) + "; give both --width and --height";
+    return false;
+  }
+  *outWidth = static_cast<int32_t>(std::max<int64_t>(w, 1));
+  *outHeight = static_cast<int32_t>(std::max<int64_t>(h, 1));
+  return true;
+}
+
 bool FrameRenderer::Open(const MovieFile& file, const ViewOptions& options, std::string* error) {
   if (!OpenMovie(file, &stream_, error)) return false;
   const glim::SRect& frame = stream_.FrameRect();
-  int64_t frameWidth = (int64_t{frame.xmax} - frame.xmin) / 20;
-  int64_t frameHeight = (int64_t{frame.ymax} - frame.ymin) / 20;
-  int32_t width = options.width > 0 ? options.width
-                                    : static_cast<int32_t>(std::clamp<int64_t>(frameWidth, 1, kMaxRenderSide));
-  int32_t height = options.height > 0 ? options.height
-                                      : static_cast<int32_t>(std::clamp<int64_t>(frameHeight, 1, kMaxRenderSide));
+  int32_t width = 0, height = 0;
+  if (!ChooseSurfaceSize(frame, options.width, options.height, &width, &height, error)) {
+    *error = file.path + ": " + *error;
+    return false;
+  }
   if (!CreateSurface(options.surfaceFormat, width, height)) {
     *error = file.path + ": cannot make a " + std::to_string(width) + " x " +
              std::to_string(height) + " surface";

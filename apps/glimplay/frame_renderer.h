@@ -19,15 +19,22 @@ namespace glimplay {
 enum class Quality { Low, High, Best };
 
 struct ViewOptions {
-  int32_t width = 0;   // pixels; 0: the movie's frame width
-  int32_t height = 0;  // pixels; 0: the movie's frame height
+  int32_t width = 0;   // pixels; 0: see ChooseSurfaceSize
+  int32_t height = 0;
   Quality quality = Quality::High;
   uint32_t scaleAlign = 0;  // ShowAll, centred
   int32_t surfaceFormat = 7;  // format index 0..7
   std::optional<glim::Rgba> background;
 };
 
+// The largest side of a picture, in pixels.
 constexpr int32_t kMaxRenderSide = 16384;
+
+// The picture size for a requested width and height (0: not given). Neither given: the movie's
+// frame size in pixels (each side 1 to kMaxRenderSide). One given: the other follows the frame's
+// aspect ratio. False with a message when that makes a side larger than kMaxRenderSide.
+bool ChooseSurfaceSize(const glim::SRect& frame, int32_t width, int32_t height, int32_t* outWidth,
+                       int32_t* outHeight, std::string* error);
 
 class FrameRenderer {
  public:

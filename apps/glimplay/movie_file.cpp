@@ -1,25 +1,18 @@
 #include "movie_file.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <algorithm>
+
+#include "common/input_file.h"
 
 namespace glimplay {
 
 bool ReadMovieFile(const std::string& path, MovieFile* file, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path + ": cannot open: " + std::strerror(errno);
-    return false;
-  }
-  file->path = path;
-  file->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    *error = path + ": read error";
-    return false;
-  }
-  return true;
+  // The stream takes no more than the file header and the largest body; a longer input is
+  // refused instead of read on (standard input may be a pipe that never ends).
+  static const glimcli::ReadLimit kMovieLimit{
+      static_cast<size_t>(glim::kFileHeaderSize + glim::kMaxBodyBytes), "any movie (256 MiB)"};
+  file->path = glimcli::InputName(path);
+  return glimcli::ReadInputFile(path, kMovieLimit, &file->bytes, error);
 }
 
 bool OpenMovie(const MovieFile& file, glim::MovieStream* stream, std::string* error) {

@@ -10,11 +10,12 @@
 namespace glimplay {
 
 struct MovieFile {
-  std::string path;
+  std::string path;  // as messages name it ("standard input" for "-")
   std::vector<uint8_t> bytes;
 };
 
-// Reads the whole file; false with a message (naming the file) when it cannot be read.
+// Reads the whole file ("-": standard input); false with a message naming it when it cannot be
+// read, is not a regular file or is larger than any movie.
 bool ReadMovieFile(const std::string& path, MovieFile* file, std::string* error);
 
 // Feeds the bytes to the stream and reads the movie header. False with a message naming the

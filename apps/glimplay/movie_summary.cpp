@@ -6,6 +6,7 @@
 
 #include "movie/character_table.h"
 #include "tag_details.h"
+#include "text_table.h"
 
 namespace glimplay {
 namespace {
@@ -15,6 +16,11 @@ int32_t CountCharacters(const glim::CharacterTable& table) {
   for (int bucket = 0; bucket < glim::CharacterTable::kBucketCount; ++bucket)
     for (const glim::Character* c = table.BucketHead(bucket); c; c = c->next) ++count;
   return count;
+}
+
+// "1 tag", "2 tags".
+std::string Counted(int64_t count, const std::string& noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
 std::string FormatRate(glim::Fixed rate) {
@@ -96,7 +102,8 @@ nlohmann::ordered_json SummaryToJson(const MovieSummary& s, bool withTagList) {
   if (s.truncated) j["truncatedAt"] = s.truncatedAt;
   j["characters"] = s.characters;
   nlohmann::ordered_json counts = nlohmann::ordered_json::object();
-  for (const auto& [code, count] : s.tagCounts) counts[std::to_string(code)] = count;
+  for (const auto& [code, count] : s.tagCounts)
+    counts[std::to_string(code)] = {{"name", glim::TagName(code)}, {"count", count}};
   j["tags"] = counts;
   if (withTagList) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
@@ -118,28 +125,35 @@ std::string SummaryToText(const std::string& path, const MovieSummary& s, bool w
   std::ostringstream out;
   const glim::SRect& r = s.frameRect;
   out << path << ": Glimmora movie, version " << int{s.version} << "\n";
-  out << "  body length     " << s.bodyLength << " bytes"
+  out << "  body length     " << Counted(s.bodyLength, "byte")
       << (s.truncated ? " (truncated)" : "") << "\n";
   out << "  frame rect      x " << r.xmin << ".." << r.xmax << ", y " << r.ymin << ".." << r.ymax
       << " twips (" << (int64_t{r.xmax} - r.xmin) / 20 << " x " << (int64_t{r.ymax} - r.ymin) / 20
       << " pixels)\n";
   out << "  frame rate      " << FormatRate(s.frameRate) << " per second (interval "
       << s.frameIntervalMs << " ms)\n";
-  out << "  frame count     " << s.frameCount << " (" << s.showFrameTags << " ShowFrame tags)\n";
+  out << "  frame count     " << s.frameCount << " (" << Counted(s.showFrameTags, "ShowFrame tag")
+      << ")\n";
   out << "  end tag         " << (s.hasEnd ? "present" : "missing") << "\n";
   if (s.truncated) out << "  truncated at    file offset " << s.truncatedAt << "\n";
   out << "  characters      " << s.characters << "\n";
-  out << "  tags\n";
+  out << "  tags            " << s.tags.size() << "\n";
+  TextTable counts({"code", "name", "count"}, {true, false, true});
   for (const auto& [code, count] : s.tagCounts)
-    out << "    " << code << " " << glim::TagName(code) << ": " << count << "\n";
+    counts.Add({std::to_string(code), glim::TagName(code), std::to_string(count)});
+  out << counts.Format("    ");
   if (withTagList) {
-    out << "  tag list (file offset, code, name, length)\n";
+    out << "  tag list\n";
+    TextTable list({"offset", "code", "name", "length", "details"}, {true, true, false, true, false});
     for (const TagEntry& t : s.tags) {
-      out << "    " << t.offset << "  " << t.code << " " << glim::TagName(t.code) << "  " << t.length;
+      std::string details;
       for (const auto& [key, value] : t.details.items())
-        out << "  " << key << "=" << value.dump(-1, ' ', false, kReplaceInvalidUtf8);
-      out << "\n";
+        details += (details.empty() ? "" : "  ") + key + "=" +
+                   value.dump(-1, ' ', false, kReplaceInvalidUtf8);
+      list.Add({std::to_string(t.offset), std::to_string(t.code), glim::TagName(t.code),
+                std::to_string(t.length), details});
     }
+    out << list.Format("    ");
   }
   return out.str();
 }

@@ -16,10 +16,11 @@ bool PlayedFrames::Open(const MovieFile& file, const ViewOptions& options, doubl
                         std::string* error) {
   glim::MovieStream probe;
   if (!OpenMovie(file, &probe, error)) return false;
-  const glim::SRect& frame = probe.FrameRect();
-  auto side = [](int64_t twips) { return static_cast<int32_t>(std::clamp<int64_t>(twips / 20, 1, kMaxRenderSide)); };
-  int32_t width = options.width > 0 ? options.width : side(int64_t{frame.xmax} - frame.xmin);
-  int32_t height = options.height > 0 ? options.height : side(int64_t{frame.ymax} - frame.ymin);
+  int32_t width = 0, height = 0;
+  if (!ChooseSurfaceSize(probe.FrameRect(), options.width, options.height, &width, &height, error)) {
+    *error = file.path + ": " + *error;
+    return false;
+  }
   window_ = new glim::HeadlessWindow(&clock_, width, height);
   if (!glim::SurfaceHasBitmap(window_->Pixels())) {
     *error = file.path + ": cannot make a " + std::to_string(width) + " x " + std::to_string(height) + " window";
@@ -39,7 +40,8 @@ bool PlayedFrames::Open(const MovieFile& file, const ViewOptions& options, doubl
   double rate = static_cast<double>(view_.stream.FrameRate()) / 65536.0;
   if (rate <= 0) rate = 1000.0 / std::max(1, view_.stream.FrameInterval());
   picturesLeft_ = openEnded_ ? kMaxOpenEndedFrames
-                             : static_cast<int32_t>(std::min(1e7, std::ceil(seconds * rate)));
+                             : static_cast<int32_t>(std::max(1.0, std::min(1e7, std::ceil(seconds * rate))));
+  pictureCount_ = picturesLeft_;
   return true;
 }
 
@@ -49,12 +51,12 @@ int32_t PlayedFrames::FramesPerSecondTimes256() const {
 int32_t PlayedFrames::Width() const { return window_->Pixels().width; }
 int32_t PlayedFrames::Height() const { return window_->Pixels().height; }
 
-// One pass of a looping movie is over when playback wraps from its end back to the start.
+// One pass of a looping movie is over when playback goes back: the loop from its end to its
+// start, or a frame action that jumps back.
 bool PlayedFrames::PassComplete() {
-  if (view_.stream.EndReached()) sawEnd_ = true;
-  bool wrapped = sawEnd_ && view_.CurrentFrame() < previousFrame_;
+  bool wentBack = view_.CurrentFrame() < previousFrame_;
   previousFrame_ = view_.CurrentFrame();
-  return wrapped;
+  return wentBack;
 }
 
 const glim::RenderSurface* PlayedFrames::Next() {

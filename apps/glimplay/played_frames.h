@@ -24,12 +24,15 @@ class PlayedFrames {
   PlayedFrames();
   ~PlayedFrames();
 
-  // `seconds` 0: until the movie stops, or one pass when it loops. The options' surface format
-  // is not used: the window shows true colour.
+  // `seconds` 0: until the movie stops, or until playback goes back (the loop to the start, or a
+  // jump back), at most kMaxOpenEndedFrames. The options' surface format is not used: the
+  // window shows true colour.
   bool Open(const MovieFile& file, const ViewOptions& options, double seconds, std::string* error);
   // The next picture, one frame interval after the last; nullptr when the recording is over.
   const glim::RenderSurface* Next();
   int32_t FramesPerSecondTimes256() const;
+  // With a duration: the pictures it takes.
+  int32_t PictureCount() const { return pictureCount_; }
   int32_t Width() const;
   int32_t Height() const;
   // The movie frame the last picture shows.
@@ -46,10 +49,10 @@ class PlayedFrames {
   glim::PlayerView view_{&clock_, &host_};
   glim::HeadlessWindow* window_ = nullptr;
   int32_t picturesLeft_ = 0;
+  int32_t pictureCount_ = 0;
   bool openEnded_ = false;
   bool started_ = false;
   int32_t previousFrame_ = -1;
-  bool sawEnd_ = false;
 };
 
 }  // namespace glimplay

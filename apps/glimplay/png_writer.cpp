@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
+#include "common/output_file.h"
 #include "render/pixel_output.h"
 
 namespace glimplay {
@@ -40,16 +40,15 @@ bool WriteRows(std::FILE* file, const glim::RenderSurface& surface, uint8_t* row
 }  // namespace
 
 bool WriteSurfacePng(const glim::RenderSurface& surface, const std::string& path, std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    *error = path + ": cannot write: " + std::strerror(errno);
+  glimcli::OutputFile file;
+  if (!file.Open(path, error)) return false;
+  std::vector<uint8_t> row(static_cast<size_t>(surface.width) * 3);
+  errno = 0;
+  if (!WriteRows(file.Stream(), surface, row.data())) {
+    file.Abandon(errno, error);  // libpng gives up on a failed write, whose errno is kept
     return false;
   }
-  std::vector<uint8_t> row(static_cast<size_t>(surface.width) * 3);
-  bool ok = WriteRows(file, surface, row.data());
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok) *error = path + ": cannot write the PNG image";
-  return ok;
+  return file.Commit(error);
 }
 
 }  // namespace glimplay

@@ -11,10 +11,11 @@
 
 namespace glimplay {
 
-// The view options as typed; checked into ViewOptions after parsing.
+// The view options as typed. The checks of AddViewOptions leave names in lower case and the
+// align letters in upper case.
 struct ViewArguments {
-  int32_t width = 0;
-  int32_t height = 0;
+  int32_t width = 0;   // 0: not given
+  int32_t height = 0;  // 0: not given
   std::string quality = "high";
   std::string scale = "showall";
   std::string align;
@@ -23,22 +24,25 @@ struct ViewArguments {
 };
 
 void AddViewOptions(CLI::App* command, ViewArguments* arguments);
-// False with a message when an option has no meaning.
-bool CheckViewOptions(const ViewArguments& arguments, ViewOptions* options, std::string* error);
+ViewOptions ToViewOptions(const ViewArguments& arguments);
 
 struct RenderArguments {
-  std::string movie;
-  std::string output;
+  std::string movie;   // "-": standard input
+  std::string output;  // "-": standard output
   int32_t frame = 0;
+  bool quiet = false;
   ViewArguments view;
 };
 
 struct ExportArguments {
   std::string movie;
-  std::string output;  // printf pattern such as frame%04d.png; "-" or empty with y4m
+  std::string output;  // pattern such as frame%04d.png, a .y4m file, "-", or empty with y4m
   std::string format = "png";
   int32_t from = 0;
   int32_t to = -1;  // -1: the last frame
+  bool quiet = false;
+  bool asPlayed = false;  // what the player shows over time, instead of every frame in order
+  double seconds = 0;     // with asPlayed: how long; 0: until the movie stops, or one pass
   ViewArguments view;
 };
 

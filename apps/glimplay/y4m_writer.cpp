@@ -27,7 +27,7 @@ Y4mWriter::Y4mWriter(std::FILE* out, int32_t width, int32_t height, uint32_t rat
 
 bool Y4mWriter::WriteHeader() {
   uint32_t divisor = std::gcd(rate_, 256u);
-  return std::fprintf(out_, "YUV4MPEG2 W%d H%d F%u:%u Ip A1:1 C420jpeg\n", width_, height_,
+  return std::fprintf(out_, "YUV4MPEG2 W%d H%d F%u:%u Ip A1:1 C420jpeg XCOLORRANGE=FULL\n", width_, height_,
                       rate_ / divisor, 256u / divisor) > 0;
 }
 

@@ -1,5 +1,6 @@
 // YUV4MPEG2 output: a movie's frames as an uncompressed video stream that video encoders read
-// from a pipe. Colour: full-range BT.601 (C420jpeg), chroma averaged over 2 x 2 pixels.
+// from a pipe. Colour: full-range BT.601 (C420jpeg), chroma averaged over 2 x 2 pixels; the
+// header says so with the tag XCOLORRANGE=FULL, so that players do not stretch 16..235 again.
 #pragma once
 
 #include <cstdint>

@@ -75,4 +75,15 @@ std::vector<uint8_t> CompileSource(const Source& source) {
   return bytes;
 }
 
+std::vector<std::filesystem::path> ReferencedFiles(const Source& source) {
+  std::vector<std::filesystem::path> files;
+  for (const Definition& definition : source.library) {
+    if (const auto* bitmap = std::get_if<BitmapDef>(&definition.body))
+      files.push_back(source.directory / bitmap->file);
+    else if (const auto* font = std::get_if<FontDef>(&definition.body))
+      files.push_back(source.directory / font->file);
+  }
+  return files;
+}
+
 }  // namespace glmc

@@ -47,5 +47,7 @@ struct Source {
 
 Source ReadSource(const Json& root, const std::filesystem::path& directory);
 std::vector<uint8_t> CompileSource(const Source& source);
+// The files the source reads (bitmaps and fonts), found from its directory.
+std::vector<std::filesystem::path> ReferencedFiles(const Source& source);
 
 }  // namespace glmc

@@ -1,15 +1,13 @@
 #include "glmc/image_loader.h"
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include <jpeglib.h>
 #include <png.h>
 
+#include "common/input_file.h"
 #include "movie/bitmap.h"
 
 namespace glmc {
@@ -148,11 +146,11 @@ RgbImage DecodeJpeg(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 RgbImage LoadImage(const std::string& path, glim::Rgba matte) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw ImageError("cannot open '" + path + "': " + std::strerror(errno));
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                             std::istreambuf_iterator<char>());
-  if (file.bad()) throw ImageError("cannot read '" + path + "'");
+  // Larger than the largest image the player decodes could ever need, even stored raw.
+  static const glimcli::ReadLimit kImageLimit{size_t{256} << 20, "any image (256 MiB)"};
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!glimcli::ReadInputFile(path, kImageLimit, &bytes, &error)) throw ImageError(error);
   static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0)
     return DecodePng(bytes, matte);

@@ -206,7 +206,7 @@ void Library::Write(glim::MovieWriter& movie, const LibrarySettings& settings,
   FontSet fontSet;
   for (size_t i = 0; i < definitions_.size(); ++i)
     if (const auto* font = std::get_if<FontDef>(&definitions_[i].body))
-      fontSet.Add(static_cast<uint16_t>(i + 1), *font);
+      fontSet.Add(static_cast<uint16_t>(i + 1), definitions_[i].name, *font);
   for (const Definition& definition : definitions_)
     if (const auto* text = std::get_if<TextDef>(&definition.body)) fontSet.Collect(*text, fonts);
   fontSet.WriteFonts(movie, settings.directory);

@@ -2,96 +2,94 @@
 //
 // Exit status: 0 on success, 1 when the source has a mistake or a file cannot be read or
 // written (the message names the file and the place in the source), 2 on bad usage.
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "common/command_line.h"
+#include "common/exit_status.h"
+#include "common/input_file.h"
+#include "common/output_file.h"
+#include "common/output_target.h"
+#include "common/standard_output.h"
 #include "glmc/compiler.h"
 #include "glmc/json_reader.h"
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+using glimcli::kExitFailed;
+using glimcli::kExitOk;
+using glimcli::kExitUsage;
 
 struct Options {
-  std::string source;
-  std::string output;
+  std::string source;  // "-": standard input
+  std::string output;  // "-": standard output; empty: beside the source
   bool check = false;
 };
 
-bool ReadText(const std::string& path, std::string* text) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  text->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
+int Report(int status, const std::string& message) {
+  std::cerr << "glmc: " << message << "\n";
+  return status;
 }
 
-// Writes beside the target and renames, so a failed run never leaves half a movie behind.
-bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
-               std::string* error) {
-  std::filesystem::path temporary = path;
-  temporary += ".part";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      *error = std::strerror(errno);
-      return false;
-    }
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-      *error = "write failed";
-      std::filesystem::remove(temporary);
-      return false;
-    }
-  }
-  std::error_code code;
-  std::filesystem::rename(temporary, path, code);
-  if (code) {
-    *error = code.message();
-    std::filesystem::remove(temporary, code);
-    return false;
-  }
-  return true;
+// The movie's path: as given, or the source's with .glm.
+std::string OutputPath(const Options& options) {
+  if (!options.output.empty()) return options.output;
+  return std::filesystem::path(options.source).replace_extension(".glm").string();
+}
+
+// The output must not be the source nor a file the source reads.
+bool CheckOutput(const std::string& output, const glmc::Source& source,
+                 const glimcli::FileIdentity& sourceFile, std::string* error) {
+  std::vector<glimcli::FileIdentity> inputs{sourceFile};
+  for (const std::filesystem::path& file : glmc::ReferencedFiles(source))
+    inputs.push_back(glimcli::IdentifyFile(file.string()));
+  return glimcli::CheckOutputTarget(output, glimcli::kMovieOutput, inputs, error);
+}
+
+bool WriteMovie(const std::string& path, const std::vector<uint8_t>& movie, std::string* error) {
+  glimcli::OutputFile file;
+  if (!file.Open(path, error)) return false;
+  std::fwrite(movie.data(), 1, movie.size(), file.Stream());
+  return file.Commit(error);  // reports a short write; a failed run leaves no half movie behind
 }
 
 int Run(const Options& options) {
-  const std::string& name = options.source;
-  std::string text;
-  if (!ReadText(name, &text)) {
-    std::cerr << name << ": cannot read: " << std::strerror(errno) << "\n";
-    return kExitFailed;
-  }
+  if (options.source == "-" && options.output.empty() && !options.check)
+    return Report(kExitUsage, "a source read from standard input needs -o (a .glm file, or -)");
+  // The output is checked before anything is read, and against the files the source names
+  // once it is read, before compiling.
+  std::string output = OutputPath(options);
+  glimcli::FileIdentity sourceFile = glimcli::IdentifyFile(options.source);
+  std::string error;
+  if (!options.check && !glimcli::CheckOutputTarget(output, glimcli::kMovieOutput, {sourceFile}, &error))
+    return Report(kExitUsage, error);
+
+  static const glimcli::ReadLimit kSourceLimit{size_t{64} << 20, "any movie source (64 MiB)"};
+  std::vector<uint8_t> bytes;
+  if (!glimcli::ReadInputFile(options.source, kSourceLimit, &bytes, &error))
+    return Report(kExitFailed, error);
+  const std::string name = glimcli::InputName(options.source);
   std::vector<uint8_t> movie;
   try {
-    glmc::Json root = glmc::ParseSourceJson(text);
-    std::filesystem::path directory = std::filesystem::path(name).parent_path();
+    glmc::Json root = glmc::ParseSourceJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    std::filesystem::path directory =
+        options.source == "-" ? std::filesystem::path() : std::filesystem::path(options.source).parent_path();
     glmc::Source source = glmc::ReadSource(root, directory);
+    if (!options.check && !CheckOutput(output, source, sourceFile, &error))
+      return Report(kExitUsage, error);
     movie = glmc::CompileSource(source);
   } catch (const glmc::JsonSyntaxError& e) {
-    std::cerr << name << ":" << e.line << ":" << e.column << ": " << e.what() << "\n";
-    return kExitFailed;
+    return Report(kExitFailed, name + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) +
+                                   ": " + e.what());
   } catch (const glmc::SourceError& e) {
-    std::cerr << name << ": " << (e.pointer.empty() ? "" : e.pointer + ": ") << e.what() << "\n";
-    return kExitFailed;
+    return Report(kExitFailed, name + ": " + (e.pointer.empty() ? "" : e.pointer + ": ") + e.what());
   }
   if (options.check) return kExitOk;
-  std::filesystem::path output = options.output;
-  if (output.empty()) output = std::filesystem::path(name).replace_extension(".glm");
-  std::string error;
-  if (!WriteFile(output, movie, &error)) {
-    std::cerr << output.string() << ": cannot write: " << error << "\n";
-    return kExitFailed;
-  }
+  if (!WriteMovie(output, movie, &error)) return Report(kExitFailed, error);
   return kExitOk;
 }
 
@@ -99,16 +97,19 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
   CLI::App app{"glmc: compiles a JSON movie source into a Glimmora movie (.glm)", "glmc"};
+  glimcli::SetUpCommandLine(&app);
   Options options;
-  app.add_option("SOURCE", options.source, "The movie source (JSON)")->required();
-  app.add_option("-o,--output", options.output, "The movie to write (default: SOURCE with .glm)");
+  app.add_option("SOURCE", options.source, "The movie source, JSON (- reads it from standard input)")
+      ->required();
+  app.add_option("-o,--output", options.output,
+                 "The movie to write, a .glm file, or - for standard output (default: SOURCE with "
+                 "its extension replaced by .glm)")
+      ->type_name("FILE.glm");
   app.add_flag("--check", options.check, "Check the source and write nothing");
-  app.footer("The source format is described in docs/glmc.md.");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    int code = app.exit(e);
-    return code == 0 ? kExitOk : kExitUsage;
-  }
-  return Run(options);
+  app.footer("Exit status: 0 on success, 1 when the source has a mistake or a file cannot be read "
+             "or written, 2 on bad usage. The source format is described in docs/glmc.md.");
+  int status = kExitUsage;
+  if (std::optional<int> parsed = glimcli::ParseCommandLine(app, argc, argv)) status = *parsed;
+  else status = Run(options);
+  return glimcli::FinishStandardOutput("glmc", status);
 }

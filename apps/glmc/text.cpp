@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "author/text_writer.h"
+#include "common/input_file.h"
 
 namespace glmc {
 namespace {
@@ -21,6 +23,33 @@ std::u32string DecodeUtf8(const std::string& text) {
     i += static_cast<size_t>(extra) + 1;
   }
   return out;
+}
+
+std::string EncodeUtf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// "'é' (U+00E9)"; a control character by its number alone.
+std::string CharacterName(char32_t c) {
+  char number[16];
+  std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(c));
+  return c < 0x20 || c == 0x7F ? number : "'" + EncodeUtf8(c) + "' (" + number + ")";
 }
 
 TextRun ReadRun(const Json& value, const Pointer& where) {
@@ -70,7 +99,8 @@ TextDef ReadText(ObjectReader& object) {
   return text;
 }
 
-void FontSet::Add(uint16_t id, const FontDef& font) {
+void FontSet::Add(uint16_t id, const std::string& name, const FontDef& font) {
+  fonts_[id].name = name;
   fonts_[id].font = &font;
 }
 
@@ -88,10 +118,13 @@ void FontSet::WriteFonts(glim::MovieWriter& movie, const std::filesystem::path& 
     glim::TrueTypeImportOptions options;
     options.faceIndex = entry.font->face;
     options.allowSystemFont = entry.font->systemFont;
+    options.skipMissingGlyphs = true;
     std::string error;
     std::string path = (directory / entry.font->file).string();
-    if (!glim::ImportTrueTypeFont(path, entry.characters, options, &entry.imported, &error))
-      throw SourceError(entry.font->fileWhere, "'" + path + "': " + error);
+    // FreeType opens what it is given: a directory or a pipe is refused here first.
+    if (!glimcli::CheckReadableFile(path, &error) ||
+        !glim::ImportTrueTypeFont(path, entry.characters, options, &entry.imported, &error))
+      throw SourceError(entry.font->fileWhere, error);
     glim::DefineImportedFont(movie, id, entry.imported);
   }
 }
@@ -130,6 +163,14 @@ glim::SRect Transformed(const glim::SRect& r, const glim::Matrix2D& m) {
 
 }  // namespace
 
+std::string FontSet::MissingGlyph(const Entry& entry, const std::u32string& text) {
+  for (char32_t c : text)
+    if (entry.imported.GlyphIndex(c) < 0)
+      return "the font '" + entry.name + "' (" + entry.font->file + ") has no glyph for " +
+             CharacterName(c);
+  return "the run does not fit its font";
+}
+
 void FontSet::WriteText(glim::MovieWriter& movie, uint16_t id, const TextDef& text,
                         double twipsPerUnit, const FontResolver& resolve) const {
   glim::TextSource source;
@@ -156,7 +197,7 @@ void FontSet::WriteText(glim::MovieWriter& movie, uint16_t id, const TextDef& te
     if (run.y) record.y = penY = PenTwips(*run.y, twipsPerUnit, run.where / "y");
     glim::TextLine line;
     if (!glim::LayOutLine(fonts_.at(fontId).imported, run.text, height, &line))
-      throw SourceError(run.where / "text", "a character of the run is not in its font");
+      throw SourceError(run.where / "text", MissingGlyph(fonts_.at(fontId), run.text));
     record.glyphs = line.glyphs;
     if (line.bounds.xmin != glim::kEmptyMarker) {
       glim::SRect placed{line.bounds.xmin + penX, line.bounds.xmax + penX, line.bounds.ymin + penY,

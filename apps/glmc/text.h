@@ -67,19 +67,25 @@ using FontResolver = std::function<uint16_t(const std::string& name, const Point
 // Usage: Add every font, Collect every text, WriteFonts, then WriteText for each text.
 class FontSet {
  public:
-  void Add(uint16_t id, const FontDef& font);
+  // `name` is the font's name in the library, for messages.
+  void Add(uint16_t id, const std::string& name, const FontDef& font);
   void Collect(const TextDef& text, const FontResolver& resolve);
   // Imports the glyphs of every font from its file and writes DefineFont and DefineFontInfo.
+  // A character a font lacks is reported by WriteText, at the run that uses it.
   void WriteFonts(glim::MovieWriter& movie, const std::filesystem::path& directory);
   void WriteText(glim::MovieWriter& movie, uint16_t id, const TextDef& text, double twipsPerUnit,
                  const FontResolver& resolve) const;
 
  private:
   struct Entry {
+    std::string name;
     const FontDef* font = nullptr;
     std::u32string characters;  // in order of first use, no repeats
     glim::ImportedFont imported;
   };
+  // Names the first character of `text` that the font lacks, and the font.
+  static std::string MissingGlyph(const Entry& entry, const std::u32string& text);
+
   std::map<uint16_t, Entry> fonts_;
 };
 

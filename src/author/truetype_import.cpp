@@ -215,6 +215,7 @@ bool ImportTrueTypeFont(const std::string& path, std::u32string_view characters,
   for (char32_t c : characters) {
     if (out->GlyphIndex(c) >= 0) continue;
     FT_UInt index = FT_Get_Char_Index(face, c);
+    if (index == 0 && options.skipMissingGlyphs) continue;
     if (index == 0 ||
         FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
         face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {

@@ -46,6 +46,10 @@ constexpr double kCubicTolerance = 0.5;
 struct TrueTypeImportOptions {
   int32_t faceIndex = 0;         // face of a font collection
   bool allowSystemFont = true;   // set the font info's system-font bit (0x10)
+  // Leave out the characters the font has no glyph for (GlyphIndex answers -1 for them), so
+  // that the caller can name the text that uses one; by default such a character fails the
+  // import.
+  bool skipMissingGlyphs = false;
 };
 
 struct ImportedFont {
@@ -66,7 +70,8 @@ struct ImportedFont {
 
 // Reads the glyphs of `characters` (repeats are taken once, in order of first appearance).
 // False, with a message in *error, when the file cannot be read as a scalable font, a character
-// has no glyph in it, or an outline does not fit the glyph format.
+// has no glyph in it (unless the options skip those), or an outline does not fit the glyph
+// format.
 bool ImportTrueTypeFont(const std::string& path, std::u32string_view characters,
                         const TrueTypeImportOptions& options, ImportedFont* out,
                         std::string* error);

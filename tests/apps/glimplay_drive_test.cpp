@@ -3,6 +3,7 @@
 // exactly what `glimplay render` draws; the movie also arrives in pieces and over HTTP.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -204,6 +205,34 @@ TEST(Drive, RefusedLocationsAreReportedAndNeverOpened) {
   EXPECT_EQ(Events(lines, "navigate")[0]["url"], "https://example.com/");
   ASSERT_EQ(Events(lines, "GMCommand").size(), 1u);
   EXPECT_EQ(Events(lines, "GMCommand")[0]["command"], "hello");
+}
+
+TEST(ExportAsPlayed, RecordsWhatAViewerSeesNotEveryFrame) {
+  testing::ScratchDir dir("export-played");
+  struct Case {
+    std::string movie;
+    std::string options;
+    size_t pictures;
+  };
+  std::string examples = std::string(GLIMPLAY_DEMO_MOVIE).substr(0, std::string(GLIMPLAY_DEMO_MOVIE).rfind('/') + 1);
+  const Case cases[] = {
+      {GLIMPLAY_DEMO_MOVIE, "", 24},              // loops: one pass
+      {GLIMPLAY_DEMO_MOVIE, "--seconds 3", 36},   // 12 frames a second, around the loop
+      {examples + "buttons.glm", "", 1},          // stops itself on its first frame
+  };
+  for (const Case& c : cases) {
+    std::string pattern = dir.Path("p" + std::to_string(c.pictures) + "-%03d.png");
+    CommandRun run = testing::RunCommand(GLIMPLAY_CLI, "export " + c.movie + " --as-played -q " + c.options +
+                                                           " -o " + pattern, true);
+    ASSERT_EQ(run.status, 0) << run.out;
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path("")))
+      if (entry.path().filename().string().rfind("p" + std::to_string(c.pictures) + "-", 0) == 0) ++files;
+    EXPECT_EQ(files, c.pictures) << c.movie << " " << c.options;
+  }
+  CommandRun mixed = testing::RunCommand(GLIMPLAY_CLI, std::string("export ") + GLIMPLAY_DEMO_MOVIE +
+                                                           " --as-played --from 3 -o " + dir.Path("x%d.png"), true);
+  EXPECT_EQ(mixed.status, 2);
 }
 
 TEST(Bench, ReportsItsFiguresAsJson) {

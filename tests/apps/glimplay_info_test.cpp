@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,7 +57,9 @@ TEST_F(GlimplayInfo, JsonDescribesTheMovie) {
   EXPECT_EQ(j["frameCount"], 3);
   EXPECT_EQ(j["hasEnd"], true);
   EXPECT_EQ(j["truncated"], false);
-  EXPECT_EQ(j["tags"], (nlohmann::json{{"0", 1}, {"1", 3}, {"9", 1}}));
+  EXPECT_EQ(j["tags"], (nlohmann::json{{"0", {{"name", "End"}, {"count", 1}}},
+                                       {"1", {{"name", "ShowFrame"}, {"count", 3}}},
+                                       {"9", {{"name", "SetBackgroundColor"}, {"count", 1}}}}));
   EXPECT_EQ(j["bodyLength"].get<int64_t>() + 8, std::filesystem::file_size(path));
   EXPECT_FALSE(j.contains("tagList"));
 
@@ -80,7 +87,45 @@ TEST_F(GlimplayInfo, TextReportAndCutMovie) {
   ASSERT_EQ(cut.status, 0);
   nlohmann::json j = nlohmann::json::parse(cut.out);
   EXPECT_EQ(j["truncated"], true);
-  EXPECT_EQ(j["tags"]["1"], 2);
+  EXPECT_EQ(j["tags"]["1"]["count"], 2);
+}
+
+TEST_F(GlimplayInfo, TextCountsAndColumns) {
+  MovieWriter single;
+  single.SetFrameRect({0, 2000, 0, 2000});
+  single.ShowFrame();
+  single.End();
+  CommandRun run = Glimplay("info " + Write("one.glm", single.Finish()));
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("  frame count     1 (1 ShowFrame tag)\n"), std::string::npos) << run.out;
+  CommandRun three = Glimplay("info " + Write("three.glm", ThreeFrameMovie(true)));
+  EXPECT_NE(three.out.find("  frame count     3 (3 ShowFrame tags)\n"), std::string::npos) << three.out;
+
+  // Both tables of the demo's tag report line up under their headings: names start in one
+  // column, numbers end in one.
+  CommandRun demo = Glimplay(std::string("info --tags ") + GLIMPLAY_DEMO_MOVIE);
+  ASSERT_EQ(demo.status, 0);
+  std::istringstream lines(demo.out);
+  std::string line, heading;
+  int rows = 0;
+  while (std::getline(lines, line)) {
+    if (line.find("  name  ") != std::string::npos) {
+      heading = line;
+      continue;
+    }
+    if (heading.empty() || !line.starts_with("    ")) continue;
+    ++rows;
+    size_t name = heading.find("name");
+    EXPECT_TRUE(line[name - 1] == ' ' && std::isalpha(static_cast<unsigned char>(line[name]))) << line;
+    for (const char* number : {"code", "count", "length"}) {
+      size_t at = heading.find(number);
+      if (at == std::string::npos) continue;
+      size_t end = at + std::strlen(number);  // numbers are aligned to the heading's right edge
+      EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(line[end - 1])) &&
+                  (end == line.size() || line[end] == ' ')) << number << ": " << line;
+    }
+  }
+  EXPECT_GT(rows, 200);
 }
 
 TEST_F(GlimplayInfo, FailuresAndUsage) {
@@ -94,8 +139,8 @@ TEST_F(GlimplayInfo, FailuresAndUsage) {
   const Case cases[] = {
       {"info " + text, 1, text + ": not a Glimmora movie"},
       {"info " + stub, 1, stub + ": not a Glimmora movie"},
-      {"info " + scratch_.Path("missing.glm"), 1, "missing.glm: cannot open"},
-      {"info", 2, "MOVIE is required"},
+      {"info " + scratch_.Path("missing.glm"), 1, "missing.glm': it does not exist"},
+      {"info", 2, "glimplay: info: the MOVIE argument is missing"},
       {"frobnicate", 2, ""},
       {"info --bogus " + text, 2, ""},
       {"--help", 0, "info"},
@@ -148,6 +193,29 @@ TEST_F(GlimplayInfo, FontAndTextDetails) {
   EXPECT_EQ(list[2]["records"], 1);
   EXPECT_EQ(list[2]["glyphs"], 4);
   EXPECT_EQ(list[2]["bounds"], nlohmann::json::array({0, 3000, -800, 0}));
+}
+
+// Every field `info --json --tags` prints, for the demo and a cut movie, is in the README's
+// tables.
+TEST_F(GlimplayInfo, ReadmeDocumentsEveryJsonField) {
+  std::ifstream file(std::string(GLIMPLAY_SOURCE_DIR) + "/README.md");
+  const std::string readme{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::vector<uint8_t> cut = ThreeFrameMovie(false);
+  cut.pop_back();
+  std::set<std::string> fields;
+  for (const std::string& movie : {std::string(GLIMPLAY_DEMO_MOVIE), Write("cut.glm", cut)}) {
+    CommandRun run = Glimplay("info --json --tags " + movie);
+    ASSERT_EQ(run.status, 0);
+    nlohmann::json j = nlohmann::json::parse(run.out);
+    for (const auto& [key, value] : j.items()) fields.insert(key);
+    for (const auto& [code, tag] : j["tags"].items())
+      for (const auto& [key, value] : tag.items()) fields.insert(key);
+    for (const nlohmann::json& tag : j["tagList"])
+      for (const auto& [key, value] : tag.items()) fields.insert(key);
+  }
+  EXPECT_GT(fields.size(), 30u);
+  for (const std::string& field : fields)
+    EXPECT_NE(readme.find("`" + field + "`"), std::string::npos) << field;
 }
 
 TEST(GlimplayDemo, BundledMovieIsAMovie) {

@@ -116,7 +116,7 @@ TEST_F(GlimplayRender, Y4mStream) {
   std::string movie = scratch_.Write("busy.glm", BusyMovie());
   CommandRun run = Glimplay("export " + movie + " --format y4m --from 2 --to 4 --quality low");
   ASSERT_EQ(run.status, 0);
-  const std::string header = "YUV4MPEG2 W160 H120 F12:1 Ip A1:1 C420jpeg\n";
+  const std::string header = "YUV4MPEG2 W160 H120 F12:1 Ip A1:1 C420jpeg XCOLORRANGE=FULL\n";
   ASSERT_EQ(run.out.substr(0, header.size()), header);
   const size_t frame = 6 + 160 * 120 * 3 / 2;  // "FRAME\n", Y, then U and V at quarter size
   EXPECT_EQ(run.out.size(), header.size() + 3 * frame);
@@ -132,14 +132,14 @@ TEST_F(GlimplayRender, UsageAndFailures) {
     std::string message;
   };
   const Case cases[] = {
-      {"render " + movie, 2, "--output is required"},
+      {"render " + movie, 2, "the option --output is required"},
       {"render " + movie + " --quality ultra -o " + out, 2, "--quality must be low, high or best"},
       {"render " + movie + " --surface-format 3 -o " + out, 2, "--surface-format must be"},
       {"render " + movie + " --align X -o " + out, 2, "--align takes the letters"},
-      {"render " + movie + " --bgcolor 12345 -o " + out, 2, "--bgcolor must be six hex digits"},
-      {"render " + movie + " --width 99999 -o " + out, 2, "--width and --height must lie between"},
-      {"render " + scratch_.Path("none.glm") + " -o " + out, 1, "none.glm: cannot open"},
-      {"render " + movie + " -o /nonexistent-dir/x.png", 1, "/nonexistent-dir/x.png: cannot write"},
+      {"render " + movie + " --bgcolor 12345 -o " + out, 2, "--bgcolor must be six hexadecimal digits"},
+      {"render " + movie + " --width 99999 -o " + out, 2, "--width must be a whole number from 1 to 16384"},
+      {"render " + scratch_.Path("none.glm") + " -o " + out, 1, "none.glm': it does not exist"},
+      {"render " + movie + " -o /nonexistent-dir/x.png", 1, "cannot write '/nonexistent-dir/x.png'"},
       {"export " + movie + " -o frames.png", 2, "one %d"},
       {"export " + movie + " --from 5 --to 2 -o " + scratch_.Path("f%d.png"), 2, "--from"},
   };

@@ -199,16 +199,18 @@ TEST_F(GlmcEveryConstruct, HeaderTagsAndDefinitionsThroughInfo) {
   EXPECT_EQ(info["frameCount"], 3);
   EXPECT_EQ(info["hasEnd"], true);
   EXPECT_EQ(info["truncated"], false);
-  EXPECT_EQ(info["tags"], (nlohmann::json{{"0", 1},
-                                          {"1", 3},
-                                          {"2", 2},
-                                          {"4", 4},
-                                          {"5", 2},
-                                          {"6", 2},
-                                          {"7", 1},
-                                          {"8", 1},
-                                          {"9", 1},
-                                          {"12", 2}}));
+  nlohmann::json counts = nlohmann::json::object();
+  for (const auto& [code, tag] : info["tags"].items()) counts[code] = tag["count"];
+  EXPECT_EQ(counts, (nlohmann::json{{"0", 1},
+                                    {"1", 3},
+                                    {"2", 2},
+                                    {"4", 4},
+                                    {"5", 2},
+                                    {"6", 2},
+                                    {"7", 1},
+                                    {"8", 1},
+                                    {"9", 1},
+                                    {"12", 2}}));
   const nlohmann::json& list = info["tagList"];
   std::vector<std::string> names;
   for (const nlohmann::json& tag : list) names.push_back(tag["name"]);
@@ -541,7 +543,9 @@ TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
       {source("'far': {'type': 'shape', 'path': 'M0 0 H60000000', 'line': {'color': '#000000'}}"),
        ": /library/far/path: a point lies outside the coordinate range"},
       {source("'p': {'type': 'bitmap', 'file': 'missing.png'}"),
-       ": /library/p/file: cannot open '"},
+       ": /library/p/file: cannot read '" + Path("missing.png") + "': it does not exist"},
+      {source("'p': {'type': 'bitmap', 'file': '.'}"),
+       ": /library/p/file: cannot read '" + Path(".") + "': it is a directory"},
       {source("'p': {'type': 'bitmap', 'file': 'notes.png'}"),
        ": /library/p/file: '" + Path("notes.png") + "' is neither a PNG nor a JPEG image"},
       {source(photo + ", " + shape("'fill': {'type': 'bitmap', 'bitmap': 's'}")),
@@ -592,7 +596,16 @@ TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
                      "'size': 9}]}"),
        ": /library/t/runs/0/text: a run is one line"},
       {source("'f': {'type': 'font', 'file': 'missing.ttf'}"),
-       ": /library/f/file: '" + Path("missing.ttf") + "': "},
+       ": /library/f/file: cannot read '" + Path("missing.ttf") + "': it does not exist"},
+      {source("'f': {'type': 'font', 'file': '.'}"),
+       ": /library/f/file: cannot read '" + Path(".") + "': it is a directory"},
+      {source("'f': {'type': 'font', 'file': 'notes.png'}"),
+       ": /library/f/file: " + Path("notes.png") + ": not a font file FreeType can read"},
+      // A character the font lacks is the text's mistake: the run is named, with the character.
+      {source(font + ", 't': {'type': 'text', 'runs': [{'text': 'ab', 'font': 'f', 'size': 9}, "
+                     "{'text': 'a\\u4E2D'}]}"),
+       ": /library/t/runs/1/text: the font 'f' (" + std::string(kDejaVuSans) +
+           ") has no glyph for '\xE4\xB8\xAD' (U+4E2D)"},
       {source(font, "[{'place': [{'character': 'f', 'depth': 1}]}]"),
        ": /timeline/0/place/0/character: 'f' is a font; a placement takes a shape, text or button"},
       {source("", "[{'sound': 1}]"),
@@ -622,10 +635,12 @@ TEST_F(GlmcTest, CommandLine) {
 
   CommandRun missing = Glmc(Path("absent.json"));
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.out.find("absent.json: cannot read"), std::string::npos) << missing.out;
+  EXPECT_NE(missing.out.find("glmc: cannot read '" + Path("absent.json") + "': it does not exist"),
+            std::string::npos) << missing.out;
   CommandRun unwritable = Glmc(source + " -o " + Path("no/such/dir/out.glm"));
   EXPECT_EQ(unwritable.status, 1);
-  EXPECT_NE(unwritable.out.find("out.glm: cannot write"), std::string::npos) << unwritable.out;
+  EXPECT_NE(unwritable.out.find("glmc: cannot write '" + Path("no/such/dir/out.glm") + "'"),
+            std::string::npos) << unwritable.out;
   EXPECT_EQ(Glmc("").status, 2);
   EXPECT_EQ(Glmc(source + " --frobnicate").status, 2);
   CommandRun help = Glmc("--help");

@@ -99,6 +99,16 @@ TEST(TrueTypeImport, RefusesWhatItCannotImport) {
   EXPECT_NE(error.find("U+4E2D"), std::string::npos) << error;
   EXPECT_FALSE(ImportTrueTypeFont(kFonts + "no-such-font.ttf", U"A", {}, &font, &error));
   EXPECT_FALSE(ImportTrueTypeFont(GLIMPLAY_SOURCE_DIR "/CMakeLists.txt", U"A", {}, &font, &error));
+
+  // Skipping leaves out only the missing character; the line that uses it cannot be laid out.
+  TrueTypeImportOptions skip;
+  skip.skipMissingGlyphs = true;
+  ASSERT_TRUE(ImportTrueTypeFont(kSans, U"A\u4E2DB", skip, &font, &error)) << error;
+  EXPECT_EQ(font.characters, U"AB");
+  EXPECT_EQ(font.GlyphIndex(U'\u4E2D'), -1);
+  TextLine line;
+  EXPECT_TRUE(LayOutLine(font, U"BA", 240, &line));
+  EXPECT_FALSE(LayOutLine(font, U"A\u4E2D", 240, &line));
 }
 
 TEST(TrueTypeImport, WrittenFontReadsBackAsClosedContours) {

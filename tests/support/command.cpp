@@ -1,8 +1,10 @@
 #include "support/command.h"
 
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -10,7 +12,31 @@
 namespace glim::testing {
 
 CommandRun RunCommand(const std::string& program, const std::string& arguments, bool withStderr) {
-  std::string command = program + " " + arguments + (withStderr ? " 2>&1" : " 2>/dev/null");
+  return RunShell(program + " " + arguments + (withStderr ? " 2>&1" : " 2>/dev/null"));
+}
+
+CommandRun RunOnTerminal(const std::string& command) {
+  CommandRun run;
+  int terminal = -1;
+  pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child < 0) return run;
+  if (child == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  char buffer[4096];
+  ssize_t n;
+  // Reading ends with an error (EIO) once the child and everything it started have exited.
+  while ((n = read(terminal, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) run.out.append(buffer, static_cast<size_t>(n));
+  close(terminal);
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+CommandRun RunShell(const std::string& command) {
   CommandRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;

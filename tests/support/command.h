@@ -15,6 +15,11 @@ struct CommandRun {
 
 // Runs `program arguments` through the shell.
 CommandRun RunCommand(const std::string& program, const std::string& arguments, bool withStderr);
+// Runs a shell command line as it stands (its own redirections decide what `out` collects).
+CommandRun RunShell(const std::string& command);
+// Runs a shell command line with standard input, output and error on a new terminal; `out`
+// is all the terminal showed.
+CommandRun RunOnTerminal(const std::string& command);
 
 // A fresh folder under the temporary directory, removed with the object.
 class ScratchDir {

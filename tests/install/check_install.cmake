@@ -1,0 +1,68 @@
+# The installed package as a user gets it: `cmake --install` into a fresh prefix, the files a
+# user looks for, the installed tools run, and a tiny program built against the package twice,
+# through find_package(GlimPlay) (compiling its movie with the installed glmc) and through
+# pkg-config.
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DLIBDIR=lib -DVERSION=x.y.z
+#         -DCXX=c++ -DGENERATOR=Ninja [-DEXTRA_FLAGS=...] -P check_install.cmake
+
+# Runs a command; stops the test with its output when it fails. Its output is left in OUTPUT.
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0)
+    string(REPLACE ";" " " command "${ARGN}")
+    message(FATAL_ERROR "${command}: ${result}\n${out}\n${err}")
+  endif()
+  set(OUTPUT "${out}" PARENT_SCOPE)
+endfunction()
+
+function(expect_output expected)
+  if(NOT OUTPUT STREQUAL "${expected}")
+    message(FATAL_ERROR "expected '${expected}', got '${OUTPUT}'")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+foreach(file bin/glimplay bin/glmc ${LIBDIR}/libglimplay.so include/glimplay/movie/movie_stream.h
+        ${LIBDIR}/cmake/GlimPlay/GlimPlayConfig.cmake ${LIBDIR}/pkgconfig/glimplay.pc
+        share/man/man1/glimplay.1 share/man/man1/glmc.1
+        share/bash-completion/completions/glimplay share/bash-completion/completions/glmc
+        share/zsh/site-functions/_glimplay share/zsh/site-functions/_glmc)
+  if(NOT EXISTS ${prefix}/${file})
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+file(READ ${prefix}/share/man/man1/glimplay.1 page)
+foreach(part ".SS glimplay render" ".B \\-\\-width PIXELS" "glimplay ${VERSION}")
+  string(FIND "${page}" "${part}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "glimplay.1 lacks '${part}'")
+  endif()
+endforeach()
+
+# The installed tools find the installed library.
+run(${prefix}/bin/glimplay --version)
+expect_output("glimplay ${VERSION}\n")
+run(${prefix}/bin/glmc --version)
+expect_output("glmc ${VERSION}\n")
+
+set(expected "3 frames, 40 x 30 pixels, pixel (5, 5) C04030\n")
+set(consumer ${WORK_DIR}/consumer)
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install -B ${consumer} -G ${GENERATOR}
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${EXTRA_FLAGS}"
+    -DGLIMPLAY_VERSION=${VERSION})
+run(${CMAKE_COMMAND} --build ${consumer})
+run(${consumer}/consumer ${consumer}/tiny.glm)
+expect_output("${expected}")
+
+set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
+run(pkg-config --cflags --libs glimplay)
+separate_arguments(flags UNIX_COMMAND "${OUTPUT}")
+separate_arguments(extra UNIX_COMMAND "${EXTRA_FLAGS}")
+run(${CXX} -std=c++20 ${extra} ${SOURCE_DIR}/tests/install/consumer.cpp ${flags}
+    -Wl,-rpath,${prefix}/${LIBDIR} -o ${WORK_DIR}/consumer-pkg-config)
+run(${WORK_DIR}/consumer-pkg-config ${consumer}/tiny.glm)
+expect_output("${expected}")
+file(REMOVE_RECURSE ${WORK_DIR})
