@@ -8,6 +8,7 @@
 #include "drive_command.h"
 #include "movie_file.h"
 #include "movie_summary.h"
+#include "play_command.h"
 #include "render_commands.h"
 
 namespace {
@@ -90,6 +91,9 @@ int main(int argc, char** argv) {
   benchCommand->add_flag("--full", bench.full, "Repaint the whole window every frame");
   benchCommand->add_flag("--json", bench.json, "Print one JSON object");
 
+  glimplay::PlayArguments play;
+  CLI::App* playCommand = glimplay::AddPlayCommand(&app, &play);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -101,5 +105,6 @@ int main(int argc, char** argv) {
   if (*exportCommand) return glimplay::RunExport(exportArgs);
   if (*driveCommand) return glimplay::RunDrive(drive);
   if (*benchCommand) return glimplay::RunBench(bench);
+  if (*playCommand) return glimplay::RunPlay(play);
   return kExitUsage;
 }

@@ -3,8 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
 #include "platform/download_job.h"
 #include "platform/location.h"
@@ -122,31 +120,17 @@ class CurlJob : public DownloadJob {
       curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
       total_ = length > 0 ? static_cast<uint64_t>(length) : 0;
     }
-    // Bytes the sink has read are dropped before the buffer grows.
-    if (readPos_ > 0 && readPos_ >= buffer_.size() / 2) {
-      buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(readPos_));
-      readPos_ = 0;
-    }
-    buffer_.insert(buffer_.end(), data, data + bytes);
+    arrived_.Append(data, bytes);
     received_ += bytes;
     news_ = true;
     return bytes;
   }
 
   PullResult Pull(uint8_t* buffer, uint32_t capacity, uint32_t* count) override {
-    size_t n = std::min<size_t>(capacity, buffer_.size() - readPos_);
-    if (n > 0) std::memcpy(buffer, buffer_.data() + readPos_, n);
-    readPos_ += n;
-    *count = static_cast<uint32_t>(n);
-    if (readPos_ < buffer_.size()) return PullResult::kData;
-    buffer_.clear();
-    readPos_ = 0;
-    if (!done_) return PullResult::kPending;
-    if (failed_) return n > 0 ? PullResult::kData : PullResult::kFailed;
-    return PullResult::kEnd;
+    return arrived_.Pull(buffer, capacity, count, done_, failed_);
   }
 
-  bool HasUnread() const override { return readPos_ < buffer_.size(); }
+  bool HasUnread() const override { return arrived_.HasUnread(); }
   bool Ended() const override { return done_; }
   bool Failed(std::string* message) const override {
     if (failed_) *message = message_;
@@ -165,8 +149,7 @@ class CurlJob : public DownloadJob {
   std::string url_;
   CURLM* multi_;
   CURL* easy_ = nullptr;  // while the transfer runs
-  std::vector<uint8_t> buffer_;
-  size_t readPos_ = 0;     // bytes of buffer_ the sink has read
+  ArrivedBytes arrived_;
   uint64_t received_ = 0;  // body bytes that arrived
   uint64_t total_ = 0;     // Content-Length, 0 when unknown
   long refusedStatus_ = 0;  // a non-2xx response whose body was refused

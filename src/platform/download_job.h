@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/download.h"
 
@@ -62,6 +63,22 @@ class JobBinding : public DownloadBinding {
 
  private:
   std::shared_ptr<DownloadJob> job_;
+};
+
+// The bytes of a download that have arrived and wait for the sink, for kinds that receive into a
+// buffer (network transfers). Bytes the sink has read are dropped before the buffer grows.
+class ArrivedBytes {
+ public:
+  void Append(const uint8_t* data, size_t count);
+  // Reads as DownloadStream::Read describes, given whether the source has ended and whether it
+  // failed: kData while bytes remain, then kPending, kEnd or kFailed (kData for a last piece
+  // read before a failure, so that its bytes count).
+  PullResult Pull(uint8_t* buffer, uint32_t capacity, uint32_t* count, bool ended, bool failed);
+  bool HasUnread() const { return readPos_ < bytes_.size(); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  size_t readPos_ = 0;  // bytes of bytes_ the sink has read
 };
 
 // Byte counts as the 32-bit progress figures of OnProgress: both shifted right together until

@@ -1,0 +1,255 @@
+#include "qt_download.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <filesystem>
+
+#include "platform/download_job.h"
+#include "platform/location.h"
+
+namespace desktop {
+namespace {
+
+bool IsSuccessStatus(int status) { return status >= 200 && status <= 299; }
+
+bool IsWebScheme(const QUrl& url) {
+  QString scheme = url.scheme().toLower();
+  return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// Why a path cannot be downloaded as a file, or "" when it can: only regular files are read.
+std::string FileProblem(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (ec) return ec.message();
+  if (!std::filesystem::is_regular_file(status)) return "not a regular file";
+  return {};
+}
+
+}  // namespace
+
+// One transfer: the reply while it runs and the bytes that arrived for the sink. It is its own
+// sink towards DownloadJob's delivery rules, forwarding to the real sink and then telling the
+// service's observer how the download ended.
+class QtDownloadService::Job : public glim::DownloadJob,
+                               public glim::DownloadSink,
+                               public std::enable_shared_from_this<Job> {
+ public:
+  Job(const std::shared_ptr<Shared>& shared, glim::DownloadSink* sink, std::string shownLocation)
+      : DownloadJob(this), shared_(shared), target_(sink), shown_(std::move(shownLocation)) {}
+  ~Job() override { ReleaseReply(); }
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+
+  void StartFile(const std::string& path) {
+    shown_ = path;
+    if (std::string problem = FileProblem(path); !problem.empty()) return Fail(problem);
+    Start(QNetworkRequest(QUrl::fromLocalFile(QString::fromStdString(path))));
+  }
+
+  void StartUrl(const std::string& url) {
+    std::string request = glim::EscapeLocationBytes(url, glim::LocationEscape::kAllButPrintableAscii);
+    QUrl qurl = QUrl::fromEncoded(QByteArray::fromStdString(request));
+    if (!qurl.isValid()) return Fail("not a valid location");
+    QNetworkRequest get(qurl);
+    get.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    get.setMaximumRedirectsAllowed(kMaxRedirects);
+    get.setTransferTimeout(kStallMs);
+    get.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("GlimPlay"));
+    Start(get);
+  }
+
+  void Cancel() override {
+    DownloadJob::Cancel();
+    ReleaseReply();
+  }
+
+  // ---- DownloadSink: forwards to the real sink ----
+  void OnDataAvailable(glim::DownloadStream& stream, bool firstNotification) override {
+    target_->OnDataAvailable(stream, firstNotification);
+  }
+  void OnProgress(uint32_t progress, uint32_t progressMax) override { target_->OnProgress(progress, progressMax); }
+  void OnStop(bool ok, const std::string& message) override {
+    target_->OnStop(ok, message);
+    std::shared_ptr<Shared> shared = shared_.lock();
+    if (shared && shared->observer) shared->observer(shown_, ok, message);
+  }
+
+ private:
+  void Start(const QNetworkRequest& request) {
+    std::shared_ptr<Shared> shared = shared_.lock();
+    if (!shared) return Fail("the download service has ended");
+    reply_ = shared->network->get(request);
+    std::weak_ptr<Job> weak = weak_from_this();
+    auto with = [weak](auto member) {
+      return [weak, member](auto&&... args) {
+        if (std::shared_ptr<Job> job = weak.lock()) ((*job).*member)(args...);
+      };
+    };
+    QNetworkReply* reply = reply_;
+    connections_ = {
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, with(&Job::TakeArrived)),
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, with(&Job::TakeTotal)),
+        QObject::connect(reply, &QNetworkReply::redirected, reply, with(&Job::CheckRedirect)),
+        QObject::connect(reply, &QNetworkReply::finished, reply, with(&Job::Finish)),
+    };
+  }
+
+  int Status() const {
+    QVariant status = reply_ ? reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
+    return status.isValid() ? status.toInt() : 0;  // 0: not http (a file)
+  }
+
+  // The body's bytes; an error page (or a redirect that is not followed) is not the movie.
+  void TakeArrived() {
+    if (!reply_) return;
+    int status = Status();
+    if (status != 0 && !IsSuccessStatus(status)) {
+      refusedStatus_ = status;
+      return reply_->abort();
+    }
+    QByteArray bytes = reply_->readAll();
+    if (bytes.isEmpty()) return;
+    arrived_.Append(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+    received_ += static_cast<uint64_t>(bytes.size());
+    Schedule(0);
+  }
+
+  void TakeTotal(qint64, qint64 total) { total_ = total > 0 ? static_cast<uint64_t>(total) : 0; }
+
+  void CheckRedirect(const QUrl& url) {
+    if (!reply_) return;
+    if (IsWebScheme(url)) return emit reply_->redirectAllowed();
+    refusedRedirect_ = url.toDisplayString(QUrl::RemoveUserInfo).toStdString();
+    reply_->abort();
+  }
+
+  void Finish() {
+    if (!reply_) return;
+    if (refusedStatus_ == 0 && refusedRedirect_.empty()) TakeArrived();
+    QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > 0) total_ = static_cast<uint64_t>(length.toLongLong());
+    QNetworkReply::NetworkError error = reply_->error();
+    std::string errorText = reply_->errorString().toStdString();
+    int status = Status();
+    ReleaseReply();
+    if (refusedStatus_ != 0) return Fail("HTTP status " + std::to_string(refusedStatus_));
+    if (!refusedRedirect_.empty()) {
+      return Fail("a redirect to " + refusedRedirect_ + " was refused (only http and https are followed)");
+    }
+    if (total_ > 0 && received_ != total_) {
+      return Fail("the connection ended after " + std::to_string(received_) + " of " + std::to_string(total_) +
+                  " bytes");
+    }
+    if (error != QNetworkReply::NoError) return Fail(errorText);
+    if (status != 0 && !IsSuccessStatus(status)) return Fail("HTTP status " + std::to_string(status));
+    done_ = true;
+    Schedule(0);
+  }
+
+  void Fail(const std::string& why) {
+    ReleaseReply();
+    done_ = true;
+    failed_ = true;
+    message_ = shown_ + ": " + why;
+    Schedule(0);
+  }
+
+  void ReleaseReply() {
+    for (const QMetaObject::Connection& connection : connections_) QObject::disconnect(connection);
+    connections_.clear();
+    if (!reply_) return;
+    QNetworkReply* reply = reply_;
+    reply_ = nullptr;
+    reply->abort();
+    reply->deleteLater();
+  }
+
+  // A delivery of its own from the event loop, never inside a call of the sink's owner.
+  void Schedule(int delayMs) {
+    std::shared_ptr<Shared> shared = shared_.lock();
+    if (scheduled_ || !shared || !Running()) return;
+    scheduled_ = true;
+    QTimer::singleShot(delayMs, &shared->context, [weak = weak_from_this()] {
+      if (std::shared_ptr<Job> job = weak.lock()) job->Deliver();
+    });
+  }
+
+  void Deliver() {
+    scheduled_ = false;
+    std::shared_ptr<Shared> shared = shared_.lock();
+    if (!Running() || !shared) return;
+    if (shared->gate && !shared->gate()) return Schedule(kHeldRetryMs);
+    DeliverRound(received_, total_);
+  }
+
+  // ---- DownloadJob's source ----
+  glim::PullResult Pull(uint8_t* buffer, uint32_t capacity, uint32_t* count) override {
+    return arrived_.Pull(buffer, capacity, count, done_, failed_);
+  }
+  bool HasUnread() const override { return arrived_.HasUnread(); }
+  bool Ended() const override { return done_; }
+  bool Failed(std::string* message) const override {
+    if (failed_) *message = message_;
+    return failed_;
+  }
+
+  std::weak_ptr<Shared> shared_;
+  glim::DownloadSink* target_;
+  std::string shown_;  // the location as messages show it
+  QPointer<QNetworkReply> reply_;
+  std::vector<QMetaObject::Connection> connections_;
+  glim::ArrivedBytes arrived_;
+  uint64_t received_ = 0;
+  uint64_t total_ = 0;  // announced length, 0 when unknown
+  int refusedStatus_ = 0;
+  std::string refusedRedirect_;
+  bool scheduled_ = false;
+  bool done_ = false;
+  bool failed_ = false;
+  std::string message_;
+};
+
+QtDownloadService::QtDownloadService() : shared_(std::make_shared<Shared>()) {
+  shared_->network = new QNetworkAccessManager(&shared_->context);
+}
+
+QtDownloadService::~QtDownloadService() {
+  for (const std::shared_ptr<Job>& job : jobs_) job->Cancel();
+}
+
+std::unique_ptr<glim::DownloadBinding> QtDownloadService::Begin(std::string_view location,
+                                                                std::string_view baseLocation,
+                                                                glim::DownloadSink* sink, std::string* error) {
+  std::erase_if(jobs_, [](const std::shared_ptr<Job>& job) { return !job->Running(); });
+  glim::DownloadTarget target = glim::ResolveDownloadTarget(location, baseLocation);
+  if (target.kind == glim::DownloadTarget::kRefused) {
+    *error = target.error;
+    // Told from the event loop, like every other ending.
+    QTimer::singleShot(0, &shared_->context, [shared = std::weak_ptr<Shared>(shared_),
+                                              shown = glim::LocationForMessages(location), why = target.error] {
+      std::shared_ptr<Shared> alive = shared.lock();
+      if (alive && alive->observer) alive->observer(shown, false, why);
+    });
+    return nullptr;
+  }
+  auto job = std::make_shared<Job>(shared_, sink, glim::LocationForMessages(target.where));
+  if (target.kind == glim::DownloadTarget::kFile) {
+    job->StartFile(target.where);
+  } else {
+    job->StartUrl(target.where);
+  }
+  jobs_.push_back(job);
+  return std::make_unique<glim::JobBinding>(job);
+}
+
+bool QtDownloadService::Pump(uint32_t, int32_t) {
+  std::erase_if(jobs_, [](const std::shared_ptr<Job>& job) { return !job->Running(); });
+  return !jobs_.empty();
+}
+
+}  // namespace desktop
