@@ -55,12 +55,7 @@ class QtDownloadService::Job : public glim::DownloadJob,
     std::string request = glim::EscapeLocationBytes(url, glim::LocationEscape::kAllButPrintableAscii);
     QUrl qurl = QUrl::fromEncoded(QByteArray::fromStdString(request));
     if (!qurl.isValid()) return Fail("not a valid location");
-    QNetworkRequest get(qurl);
-    get.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    get.setMaximumRedirectsAllowed(kMaxRedirects);
-    get.setTransferTimeout(kStallMs);
-    get.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("GlimPlay"));
-    Start(get);
+    Start(WebRequest(qurl));
   }
 
   void Cancel() override {
@@ -94,9 +89,43 @@ class QtDownloadService::Job : public glim::DownloadJob,
     connections_ = {
         QObject::connect(reply, &QNetworkReply::readyRead, reply, with(&Job::TakeArrived)),
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply, with(&Job::TakeTotal)),
-        QObject::connect(reply, &QNetworkReply::redirected, reply, with(&Job::CheckRedirect)),
         QObject::connect(reply, &QNetworkReply::finished, reply, with(&Job::Finish)),
     };
+  }
+
+  // Redirects are followed here, not by Qt, so that each one is checked (http and https only)
+  // and counted.
+  static QNetworkRequest WebRequest(const QUrl& url) {
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(kStallMs);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("GlimPlay"));
+    return request;
+  }
+
+  // The location a redirect response leads to, resolved; invalid when the response is none.
+  QUrl RedirectTarget(int status) const {
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return {};
+    QVariant target = reply_->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (!target.isValid() || target.toUrl().isEmpty()) return {};
+    return reply_->url().resolved(target.toUrl());
+  }
+
+  // Follows a redirect; false when the response is none (the caller reports it), true when
+  // the download goes on or has been failed here.
+  bool FollowRedirect(int status) {
+    QUrl target = RedirectTarget(status);
+    if (!target.isValid()) return false;
+    if (!IsWebScheme(target)) {
+      Fail("a redirect to " + target.toDisplayString(QUrl::RemoveUserInfo).toStdString() +
+           " was refused (only http and https are followed)");
+    } else if (++redirects_ > kMaxRedirects) {
+      Fail("more than " + std::to_string(kMaxRedirects) + " redirects");
+    } else {
+      ReleaseReply();
+      Start(WebRequest(target));
+    }
+    return true;
   }
 
   int Status() const {
@@ -104,49 +133,45 @@ class QtDownloadService::Job : public glim::DownloadJob,
     return status.isValid() ? status.toInt() : 0;  // 0: not http (a file)
   }
 
-  // The body's bytes; an error page (or a redirect that is not followed) is not the movie.
+  // The body's bytes. Neither an error page nor the body of a redirect is the movie.
   void TakeArrived() {
     if (!reply_) return;
+    QByteArray bytes = reply_->readAll();
     int status = Status();
     if (status != 0 && !IsSuccessStatus(status)) {
-      refusedStatus_ = status;
-      return reply_->abort();
+      if (status >= 400) refusedStatus_ = status;
+      return;
     }
-    QByteArray bytes = reply_->readAll();
     if (bytes.isEmpty()) return;
     arrived_.Append(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
     received_ += static_cast<uint64_t>(bytes.size());
     Schedule(0);
   }
 
-  void TakeTotal(qint64, qint64 total) { total_ = total > 0 ? static_cast<uint64_t>(total) : 0; }
-
-  void CheckRedirect(const QUrl& url) {
-    if (!reply_) return;
-    if (IsWebScheme(url)) return emit reply_->redirectAllowed();
-    refusedRedirect_ = url.toDisplayString(QUrl::RemoveUserInfo).toStdString();
-    reply_->abort();
+  void TakeTotal(qint64, qint64 total) {
+    int status = Status();
+    if (status == 0 || IsSuccessStatus(status)) total_ = total > 0 ? static_cast<uint64_t>(total) : 0;
   }
 
   void Finish() {
     if (!reply_) return;
-    if (refusedStatus_ == 0 && refusedRedirect_.empty()) TakeArrived();
-    QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > 0) total_ = static_cast<uint64_t>(length.toLongLong());
     QNetworkReply::NetworkError error = reply_->error();
-    std::string errorText = reply_->errorString().toStdString();
     int status = Status();
+    if (error == QNetworkReply::NoError && FollowRedirect(status)) return;
+    if (refusedStatus_ == 0 && status >= 400) refusedStatus_ = status;
+    bool body = refusedStatus_ == 0 && (status == 0 || IsSuccessStatus(status));
+    if (body) TakeArrived();  // what is left of it
+    QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+    if (body && length.isValid() && length.toLongLong() > 0) total_ = static_cast<uint64_t>(length.toLongLong());
+    std::string errorText = reply_->errorString().toStdString();
     ReleaseReply();
     if (refusedStatus_ != 0) return Fail("HTTP status " + std::to_string(refusedStatus_));
-    if (!refusedRedirect_.empty()) {
-      return Fail("a redirect to " + refusedRedirect_ + " was refused (only http and https are followed)");
-    }
-    if (total_ > 0 && received_ != total_) {
+    if (body && total_ > 0 && received_ != total_) {
       return Fail("the connection ended after " + std::to_string(received_) + " of " + std::to_string(total_) +
                   " bytes");
     }
     if (error != QNetworkReply::NoError) return Fail(errorText);
-    if (status != 0 && !IsSuccessStatus(status)) return Fail("HTTP status " + std::to_string(status));
+    if (!body) return Fail("HTTP status " + std::to_string(status));
     done_ = true;
     Schedule(0);
   }
@@ -207,7 +232,7 @@ class QtDownloadService::Job : public glim::DownloadJob,
   uint64_t received_ = 0;
   uint64_t total_ = 0;  // announced length, 0 when unknown
   int refusedStatus_ = 0;
-  std::string refusedRedirect_;
+  int redirects_ = 0;
   bool scheduled_ = false;
   bool done_ = false;
   bool failed_ = false;

@@ -6,7 +6,8 @@
 //   (more comes), end, or failed. Progress is the bytes received of the announced length.
 // - Relative locations are resolved against the base given to Begin; schemes other than http,
 //   https and file (and file: locations of other hosts) are refused at Begin.
-// - http and https: redirects are followed among http and https only, up to kMaxRedirects; TLS
+// - http and https: redirects are followed (by the binding itself, each one checked) among http
+//   and https only, up to kMaxRedirects; TLS
 //   errors are never ignored, so a certificate that does not verify fails the download; a
 //   response other than 2xx fails without any of its body reaching the sink; a body cut short of
 //   its Content-Length fails after what arrived has been offered; a transfer that receives
