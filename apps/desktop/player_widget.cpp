@@ -201,31 +201,25 @@ void PlayerWidget::TrackPopupMenu(const glim::PopupMenu& popup, const glim::SPoi
 
 // ---- Pointer ----
 
-void PlayerWidget::mousePressEvent(QMouseEvent* event) {
+void PlayerWidget::LeftButton(QMouseEvent* event, bool down, uint32_t message) {
   QPoint at = event->position().toPoint();
   pointer_ = ToSPoint(at);
-  if (event->button() == Qt::LeftButton) {
-    primaryDown_ = true;
-    if (!modal_) SendPointer(glim::kMsgLButtonDown, at);
-  } else if (event->button() == Qt::RightButton && !modal_) {
-    SendPointer(glim::kMsgRButtonDown, at);
-  }
+  primaryDown_ = down;
+  if (!modal_) SendPointer(message, at);  // in a modal loop the pointer state is all there is
+}
+
+void PlayerWidget::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) return LeftButton(event, true, glim::kMsgLButtonDown);
+  pointer_ = ToSPoint(event->position().toPoint());
+  if (event->button() == Qt::RightButton && !modal_) SendPointer(glim::kMsgRButtonDown, event->position().toPoint());
 }
 
 void PlayerWidget::mouseReleaseEvent(QMouseEvent* event) {
-  QPoint at = event->position().toPoint();
-  pointer_ = ToSPoint(at);
-  if (event->button() != Qt::LeftButton) return;
-  primaryDown_ = false;
-  if (!modal_) SendPointer(glim::kMsgLButtonUp, at);
+  if (event->button() == Qt::LeftButton) LeftButton(event, false, glim::kMsgLButtonUp);
 }
 
 void PlayerWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-  QPoint at = event->position().toPoint();
-  pointer_ = ToSPoint(at);
-  if (event->button() != Qt::LeftButton) return;
-  primaryDown_ = true;
-  if (!modal_) SendPointer(glim::kMsgLButtonDoubleClick, at);
+  if (event->button() == Qt::LeftButton) LeftButton(event, true, glim::kMsgLButtonDoubleClick);
 }
 
 void PlayerWidget::mouseMoveEvent(QMouseEvent* event) {

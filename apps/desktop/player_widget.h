@@ -98,6 +98,8 @@ class PlayerWidget : public QWidget, public glim::PlatformWindow {
     bool paint = false;  // a kMsgPaint context: the paint event shows its pixels itself
   };
   void SendPointer(uint32_t message, const QPoint& position);
+  // A left-button event: the pointer state, then the message unless a modal loop runs.
+  void LeftButton(QMouseEvent* event, bool down, uint32_t message);
   void EnterModalLoop();
   void LeaveModalLoop();
   void ResizeBacking();

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "platform/image_device_context.h"
 #include "surface_copy.h"
 
 namespace desktop {
@@ -81,15 +82,7 @@ void QtDeviceContext::FillRect(const glim::SRect& rect, glim::Rgba colour) {
 
 void QtDeviceContext::XorRectangle(const glim::SRect& r) {
   if (!HasArea(r)) return;
-  // Each outline pixel is inverted once, so drawing the same rectangle again removes it.
-  for (int32_t x = r.xmin; x < r.xmax; ++x) {
-    InvertPixel(x, r.ymin);
-    if (r.ymax - 1 > r.ymin) InvertPixel(x, r.ymax - 1);
-  }
-  for (int32_t y = r.ymin + 1; y < r.ymax - 1; ++y) {
-    InvertPixel(r.xmin, y);
-    if (r.xmax - 1 > r.xmin) InvertPixel(r.xmax - 1, y);
-  }
+  glim::ForEachOutlinePixel(r, [this](int32_t x, int32_t y) { InvertPixel(x, y); });
   glim::SRect area;
   if (Clipped(r, &area)) MarkChanged(area);
 }

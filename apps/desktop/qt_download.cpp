@@ -35,12 +35,12 @@ std::string FileProblem(const std::string& path) {
 // One transfer: the reply while it runs and the bytes that arrived for the sink. It is its own
 // sink towards DownloadJob's delivery rules, forwarding to the real sink and then telling the
 // service's observer how the download ended.
-class QtDownloadService::Job : public glim::DownloadJob,
+class QtDownloadService::Job : public glim::BufferedDownloadJob,
                                public glim::DownloadSink,
                                public std::enable_shared_from_this<Job> {
  public:
   Job(const std::shared_ptr<Shared>& shared, glim::DownloadSink* sink, std::string shownLocation)
-      : DownloadJob(this), shared_(shared), target_(sink), shown_(std::move(shownLocation)) {}
+      : BufferedDownloadJob(this), shared_(shared), target_(sink), shown_(std::move(shownLocation)) {}
   ~Job() override { ReleaseReply(); }
   Job(const Job&) = delete;
   Job& operator=(const Job&) = delete;
@@ -143,7 +143,7 @@ class QtDownloadService::Job : public glim::DownloadJob,
       return;
     }
     if (bytes.isEmpty()) return;
-    arrived_.Append(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+    Arrive(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
     received_ += static_cast<uint64_t>(bytes.size());
     Schedule(0);
   }
@@ -172,15 +172,13 @@ class QtDownloadService::Job : public glim::DownloadJob,
     }
     if (error != QNetworkReply::NoError) return Fail(errorText);
     if (!body) return Fail("HTTP status " + std::to_string(status));
-    done_ = true;
+    EndWell();
     Schedule(0);
   }
 
   void Fail(const std::string& why) {
     ReleaseReply();
-    done_ = true;
-    failed_ = true;
-    message_ = shown_ + ": " + why;
+    EndFailed(shown_ + ": " + why);
     Schedule(0);
   }
 
@@ -212,31 +210,16 @@ class QtDownloadService::Job : public glim::DownloadJob,
     DeliverRound(received_, total_);
   }
 
-  // ---- DownloadJob's source ----
-  glim::PullResult Pull(uint8_t* buffer, uint32_t capacity, uint32_t* count) override {
-    return arrived_.Pull(buffer, capacity, count, done_, failed_);
-  }
-  bool HasUnread() const override { return arrived_.HasUnread(); }
-  bool Ended() const override { return done_; }
-  bool Failed(std::string* message) const override {
-    if (failed_) *message = message_;
-    return failed_;
-  }
-
   std::weak_ptr<Shared> shared_;
   glim::DownloadSink* target_;
   std::string shown_;  // the location as messages show it
   QPointer<QNetworkReply> reply_;
   std::vector<QMetaObject::Connection> connections_;
-  glim::ArrivedBytes arrived_;
   uint64_t received_ = 0;
   uint64_t total_ = 0;  // announced length, 0 when unknown
   int refusedStatus_ = 0;
   int redirects_ = 0;
   bool scheduled_ = false;
-  bool done_ = false;
-  bool failed_ = false;
-  std::string message_;
 };
 
 QtDownloadService::QtDownloadService() : shared_(std::make_shared<Shared>()) {

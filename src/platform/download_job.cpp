@@ -39,7 +39,7 @@ void DownloadJob::DeliverRound(uint64_t received, uint64_t total) {
   sink->OnStop(ok, ok ? std::string() : message);
 }
 
-void ArrivedBytes::Append(const uint8_t* data, size_t count) {
+void BufferedDownloadJob::Arrive(const uint8_t* data, size_t count) {
   if (readPos_ > 0 && readPos_ >= bytes_.size() / 2) {
     bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<ptrdiff_t>(readPos_));
     readPos_ = 0;
@@ -47,8 +47,13 @@ void ArrivedBytes::Append(const uint8_t* data, size_t count) {
   bytes_.insert(bytes_.end(), data, data + count);
 }
 
-PullResult ArrivedBytes::Pull(uint8_t* buffer, uint32_t capacity, uint32_t* count, bool ended,
-                              bool failed) {
+void BufferedDownloadJob::EndFailed(std::string message) {
+  done_ = true;
+  failed_ = true;
+  message_ = std::move(message);
+}
+
+PullResult BufferedDownloadJob::Pull(uint8_t* buffer, uint32_t capacity, uint32_t* count) {
   size_t n = std::min<size_t>(capacity, bytes_.size() - readPos_);
   if (n > 0) std::memcpy(buffer, bytes_.data() + readPos_, n);
   readPos_ += n;
@@ -56,9 +61,14 @@ PullResult ArrivedBytes::Pull(uint8_t* buffer, uint32_t capacity, uint32_t* coun
   if (readPos_ < bytes_.size()) return PullResult::kData;
   bytes_.clear();
   readPos_ = 0;
-  if (!ended) return PullResult::kPending;
-  if (failed) return n > 0 ? PullResult::kData : PullResult::kFailed;
+  if (!done_) return PullResult::kPending;
+  if (failed_) return n > 0 ? PullResult::kData : PullResult::kFailed;
   return PullResult::kEnd;
+}
+
+bool BufferedDownloadJob::Failed(std::string* message) const {
+  if (failed_) *message = message_;
+  return failed_;
 }
 
 void ProgressFigures(uint64_t received, uint64_t total, uint32_t* progress, uint32_t* progressMax) {
