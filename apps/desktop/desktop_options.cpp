@@ -44,7 +44,7 @@ ParseOutcome ParseDesktopOptions(const QStringList& arguments, DesktopOptions* o
     return ParseOutcome::kUsageError;
   }
   if (parser.isSet(help)) {
-    *message = parser.helpText().toStdString();
+    *message = parser.helpText().toStdString() + "\n";
     return ParseOutcome::kExit;
   }
   if (parser.isSet(version)) {
