@@ -88,7 +88,6 @@ class QtDownloadService::Job : public glim::BufferedDownloadJob,
     QNetworkReply* reply = reply_;
     connections_ = {
         QObject::connect(reply, &QNetworkReply::readyRead, reply, with(&Job::TakeArrived)),
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, with(&Job::TakeTotal)),
         QObject::connect(reply, &QNetworkReply::finished, reply, with(&Job::Finish)),
     };
   }
@@ -143,14 +142,16 @@ class QtDownloadService::Job : public glim::BufferedDownloadJob,
       return;
     }
     if (bytes.isEmpty()) return;
+    if (total_ == 0) total_ = AnnouncedLength();
     Arrive(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
     received_ += static_cast<uint64_t>(bytes.size());
     Schedule(0);
   }
 
-  void TakeTotal(qint64, qint64 total) {
-    int status = Status();
-    if (status == 0 || IsSuccessStatus(status)) total_ = total > 0 ? static_cast<uint64_t>(total) : 0;
+  // The Content-Length of the response, 0 when none was sent.
+  uint64_t AnnouncedLength() const {
+    QVariant length = reply_ ? reply_->header(QNetworkRequest::ContentLengthHeader) : QVariant();
+    return length.isValid() && length.toLongLong() > 0 ? static_cast<uint64_t>(length.toLongLong()) : 0;
   }
 
   void Finish() {
@@ -161,8 +162,7 @@ class QtDownloadService::Job : public glim::BufferedDownloadJob,
     if (refusedStatus_ == 0 && status >= 400) refusedStatus_ = status;
     bool body = refusedStatus_ == 0 && (status == 0 || IsSuccessStatus(status));
     if (body) TakeArrived();  // what is left of it
-    QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
-    if (body && length.isValid() && length.toLongLong() > 0) total_ = static_cast<uint64_t>(length.toLongLong());
+    if (body && AnnouncedLength() > 0) total_ = AnnouncedLength();
     std::string errorText = reply_->errorString().toStdString();
     ReleaseReply();
     if (refusedStatus_ != 0) return Fail("HTTP status " + std::to_string(refusedStatus_));
