@@ -6,7 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${GLIMPLAY_BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target glimplay-cli demo-movie example-movies
+cmake --build "$build" --parallel "$(nproc)" --target glimplay-cli glimplay-desktop demo-movie example-movies
 movie="$build/examples/demo.glm"
 frames="$build/demo-frames"
 "$build/apps/glimplay" info "$movie"
@@ -31,3 +31,6 @@ wait 250
 state
 SCRIPT
 echo "paused.png and still-paused.png in $frames show the same frame: the pause button held it."
+
+# The desktop player (built with Qt 6): the same demo in a window of its own.
+echo "To play the demo in the desktop player: $build/apps/glimplay play $movie"

@@ -11,6 +11,7 @@ PACKAGES=(
   nlohmann-json3-dev libcli11-dev
   libcurl4-openssl-dev
   libcairo2-dev
+  qt6-base-dev xvfb xauth
   clang libclang-rt-14-dev
 )
 

@@ -2,6 +2,8 @@
 # From a fresh machine to a passing test suite: set-up, build, every test; then the whole suite
 # again under AddressSanitizer + UndefinedBehaviorSanitizer (build-sanitize/), then every fuzz
 # target built with clang (build-fuzz/) and run for a minute over its regenerated seed corpus.
+# The desktop player is built and tested in the main build only (its window tests run on Qt's
+# offscreen platform, its screenshot test under Xvfb).
 # Any failing test, sanitizer report or fuzzer finding fails the script.
 #   GLIMPLAY_FUZZ_SECONDS   seconds per fuzz target (default 60; 0 skips fuzzing)
 set -euo pipefail
@@ -14,7 +16,7 @@ fuzz_seconds="${GLIMPLAY_FUZZ_SECONDS:-60}"
 
 echo "test: the suite under AddressSanitizer and UndefinedBehaviorSanitizer" >&2
 GLIMPLAY_BUILD_DIR="$root/build-sanitize" "$root/scripts/build.sh" \
-  -DGLIMPLAY_SANITIZE=ON -DGLIMPLAY_BUILD_BENCH=OFF
+  -DGLIMPLAY_SANITIZE=ON -DGLIMPLAY_BUILD_BENCH=OFF -DGLIMPLAY_BUILD_DESKTOP=OFF
 (cd "$root/build-sanitize" &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure --timeout 1800)
@@ -23,7 +25,7 @@ GLIMPLAY_BUILD_DIR="$root/build-sanitize" "$root/scripts/build.sh" \
 echo "test: fuzz targets, ${fuzz_seconds} s each" >&2
 fuzz_build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DGLIMPLAY_FUZZ=ON \
-  -DGLIMPLAY_BUILD_TESTS=OFF -DGLIMPLAY_BUILD_BENCH=OFF >/dev/null
+  -DGLIMPLAY_BUILD_TESTS=OFF -DGLIMPLAY_BUILD_BENCH=OFF -DGLIMPLAY_BUILD_DESKTOP=OFF >/dev/null
 cmake --build "$fuzz_build" --parallel "$(nproc)"
 for target in fuzz_stream fuzz_render fuzz_info fuzz_player; do
   corpus="$root/fuzz/corpus-${target#fuzz_}"

@@ -13,6 +13,7 @@
 #include "drive_command.h"
 #include "movie_file.h"
 #include "movie_summary.h"
+#include "play_command.h"
 #include "render_commands.h"
 
 namespace {
@@ -157,6 +158,9 @@ int main(int argc, char** argv) {
   benchCommand->add_flag("--full", bench.full, "Repaint the whole window every frame");
   benchCommand->add_flag("--json", bench.json, "Print one JSON object");
 
+  glimplay::PlayArguments play;
+  CLI::App* playCommand = glimplay::AddPlayCommand(&app, &play);
+
   int status = kExitUsage;
   if (std::optional<int> parsed = glimcli::ParseCommandLine(app, argc, argv)) status = *parsed;
   else if (*infoCommand) status = RunInfo(info);
@@ -164,5 +168,6 @@ int main(int argc, char** argv) {
   else if (*exportCommand) status = glimplay::RunExport(exportArgs);
   else if (*driveCommand) status = glimplay::RunDrive(drive);
   else if (*benchCommand) status = glimplay::RunBench(bench);
+  else if (*playCommand) status = glimplay::RunPlay(play);
   return glimcli::FinishStandardOutput("glimplay", status);
 }

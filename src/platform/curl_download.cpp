@@ -3,8 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
 #include "platform/download_job.h"
 #include "platform/location.h"
@@ -22,10 +20,10 @@ bool CurlStarted() {
 bool IsSuccessStatus(long status) { return status >= 200 && status <= 299; }
 
 // One transfer: its easy handle while it runs, and the bytes that arrived and wait for the sink.
-class CurlJob : public DownloadJob {
+class CurlJob : public BufferedDownloadJob {
  public:
   CurlJob(DownloadSink* sink, const std::string& url, CURLM* multi)
-      : DownloadJob(sink), url_(url), multi_(multi) {}
+      : BufferedDownloadJob(sink), url_(url), multi_(multi) {}
   ~CurlJob() override { ReleaseTransfer(); }
   CurlJob(const CurlJob&) = delete;
   CurlJob& operator=(const CurlJob&) = delete;
@@ -77,20 +75,18 @@ class CurlJob : public DownloadJob {
     curl_off_t length = -1;
     curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (length > 0) total_ = static_cast<uint64_t>(length);
-    done_ = true;
     news_ = true;
-    failed_ = true;
     if (refusedStatus_ != 0) {
-      message_ = Named("HTTP status " + std::to_string(refusedStatus_));
+      EndFailed(Named("HTTP status " + std::to_string(refusedStatus_)));
     } else if (code == CURLE_PARTIAL_FILE || (code == CURLE_OK && total_ > 0 && received_ != total_)) {
-      message_ = Named("the connection ended after " + std::to_string(received_) + " of " +
-                       std::to_string(total_) + " bytes");
+      EndFailed(Named("the connection ended after " + std::to_string(received_) + " of " +
+                      std::to_string(total_) + " bytes"));
     } else if (code != CURLE_OK) {
-      message_ = Named(errorText_[0] ? errorText_ : curl_easy_strerror(code));
+      EndFailed(Named(errorText_[0] ? errorText_ : curl_easy_strerror(code)));
     } else if (!IsSuccessStatus(status)) {
-      message_ = Named("HTTP status " + std::to_string(status));
+      EndFailed(Named("HTTP status " + std::to_string(status)));
     } else {
-      failed_ = false;
+      EndWell();
     }
     ReleaseTransfer();
   }
@@ -122,35 +118,10 @@ class CurlJob : public DownloadJob {
       curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
       total_ = length > 0 ? static_cast<uint64_t>(length) : 0;
     }
-    // Bytes the sink has read are dropped before the buffer grows.
-    if (readPos_ > 0 && readPos_ >= buffer_.size() / 2) {
-      buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(readPos_));
-      readPos_ = 0;
-    }
-    buffer_.insert(buffer_.end(), data, data + bytes);
+    Arrive(data, bytes);
     received_ += bytes;
     news_ = true;
     return bytes;
-  }
-
-  PullResult Pull(uint8_t* buffer, uint32_t capacity, uint32_t* count) override {
-    size_t n = std::min<size_t>(capacity, buffer_.size() - readPos_);
-    if (n > 0) std::memcpy(buffer, buffer_.data() + readPos_, n);
-    readPos_ += n;
-    *count = static_cast<uint32_t>(n);
-    if (readPos_ < buffer_.size()) return PullResult::kData;
-    buffer_.clear();
-    readPos_ = 0;
-    if (!done_) return PullResult::kPending;
-    if (failed_) return n > 0 ? PullResult::kData : PullResult::kFailed;
-    return PullResult::kEnd;
-  }
-
-  bool HasUnread() const override { return readPos_ < buffer_.size(); }
-  bool Ended() const override { return done_; }
-  bool Failed(std::string* message) const override {
-    if (failed_) *message = message_;
-    return failed_;
   }
 
   std::string Named(const std::string& what) const { return LocationForMessages(url_) + ": " + what; }
@@ -165,15 +136,10 @@ class CurlJob : public DownloadJob {
   std::string url_;
   CURLM* multi_;
   CURL* easy_ = nullptr;  // while the transfer runs
-  std::vector<uint8_t> buffer_;
-  size_t readPos_ = 0;     // bytes of buffer_ the sink has read
   uint64_t received_ = 0;  // body bytes that arrived
   uint64_t total_ = 0;     // Content-Length, 0 when unknown
   long refusedStatus_ = 0;  // a non-2xx response whose body was refused
   bool news_ = false;
-  bool done_ = false;
-  bool failed_ = false;
-  std::string message_;
   char errorText_[CURL_ERROR_SIZE] = {};
 };
 

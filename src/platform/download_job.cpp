@@ -1,6 +1,7 @@
 #include "platform/download_job.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace glim {
 
@@ -36,6 +37,38 @@ void DownloadJob::DeliverRound(uint64_t received, uint64_t total) {
   DownloadSink* sink = sink_;
   sink_ = nullptr;
   sink->OnStop(ok, ok ? std::string() : message);
+}
+
+void BufferedDownloadJob::Arrive(const uint8_t* data, size_t count) {
+  if (readPos_ > 0 && readPos_ >= bytes_.size() / 2) {
+    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<ptrdiff_t>(readPos_));
+    readPos_ = 0;
+  }
+  bytes_.insert(bytes_.end(), data, data + count);
+}
+
+void BufferedDownloadJob::EndFailed(std::string message) {
+  done_ = true;
+  failed_ = true;
+  message_ = std::move(message);
+}
+
+PullResult BufferedDownloadJob::Pull(uint8_t* buffer, uint32_t capacity, uint32_t* count) {
+  size_t n = std::min<size_t>(capacity, bytes_.size() - readPos_);
+  if (n > 0) std::memcpy(buffer, bytes_.data() + readPos_, n);
+  readPos_ += n;
+  *count = static_cast<uint32_t>(n);
+  if (readPos_ < bytes_.size()) return PullResult::kData;
+  bytes_.clear();
+  readPos_ = 0;
+  if (!done_) return PullResult::kPending;
+  if (failed_) return n > 0 ? PullResult::kData : PullResult::kFailed;
+  return PullResult::kEnd;
+}
+
+bool BufferedDownloadJob::Failed(std::string* message) const {
+  if (failed_) *message = message_;
+  return failed_;
 }
 
 void ProgressFigures(uint64_t received, uint64_t total, uint32_t* progress, uint32_t* progressMax) {

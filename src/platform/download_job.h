@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/download.h"
 
@@ -62,6 +63,32 @@ class JobBinding : public DownloadBinding {
 
  private:
   std::shared_ptr<DownloadJob> job_;
+};
+
+// A job whose bytes arrive into a buffer of its own (network transfers): the source half of
+// DownloadJob for every such kind. The kind appends what arrives and ends the job once, well or
+// with a message; bytes the sink has read are dropped before the buffer grows.
+class BufferedDownloadJob : public DownloadJob {
+ protected:
+  using DownloadJob::DownloadJob;
+
+  void Arrive(const uint8_t* data, size_t count);
+  void EndWell() { done_ = true; }
+  void EndFailed(std::string message);
+
+  // kData while bytes remain, then kPending, kEnd or kFailed (kData for a last piece read before
+  // a failure, so that its bytes count).
+  PullResult Pull(uint8_t* buffer, uint32_t capacity, uint32_t* count) override;
+  bool HasUnread() const override { return readPos_ < bytes_.size(); }
+  bool Ended() const override { return done_; }
+  bool Failed(std::string* message) const override;
+
+ private:
+  std::vector<uint8_t> bytes_;
+  size_t readPos_ = 0;  // bytes of bytes_ the sink has read
+  bool done_ = false;
+  bool failed_ = false;
+  std::string message_;
 };
 
 // Byte counts as the 32-bit progress figures of OnProgress: both shifted right together until

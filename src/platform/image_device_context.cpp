@@ -109,17 +109,9 @@ void ImageDeviceContext::FillRect(const SRect& rect, Rgba colour) {
     for (int32_t x = area.xmin; x < area.xmax; ++x) Plot(x, y, value);
 }
 
-// The outline of the pixels xmin..xmax-1, ymin..ymax-1; each outline pixel inverted once.
 void ImageDeviceContext::XorRectangle(const SRect& r) {
   if (!HasArea(r)) return;
-  for (int32_t x = r.xmin; x < r.xmax; ++x) {
-    InvertPixel(x, r.ymin);
-    if (r.ymax - 1 > r.ymin) InvertPixel(x, r.ymax - 1);
-  }
-  for (int32_t y = r.ymin + 1; y < r.ymax - 1; ++y) {
-    InvertPixel(r.xmin, y);
-    if (r.xmax - 1 > r.xmin) InvertPixel(r.xmax - 1, y);
-  }
+  ForEachOutlinePixel(r, [this](int32_t x, int32_t y) { InvertPixel(x, y); });
 }
 
 void ImageDeviceContext::BlackRectangle(const SRect& r) {

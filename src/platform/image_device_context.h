@@ -54,6 +54,21 @@ class ImageDeviceContext : public DeviceContext {
   void* copyContext_ = nullptr;
 };
 
+// Calls visit(x, y) once for each pixel on the outline of the pixels xmin..xmax-1,
+// ymin..ymax-1 (a rectangle one pixel wide or high is its one row or column): inverting each
+// of them draws an XOR rectangle that a second drawing removes.
+template <class Visit>
+void ForEachOutlinePixel(const SRect& r, Visit visit) {
+  for (int32_t x = r.xmin; x < r.xmax; ++x) {
+    visit(x, r.ymin);
+    if (r.ymax - 1 > r.ymin) visit(x, r.ymax - 1);
+  }
+  for (int32_t y = r.ymin + 1; y < r.ymax - 1; ++y) {
+    visit(r.xmin, y);
+    if (r.xmax - 1 > r.xmin) visit(r.xmax - 1, y);
+  }
+}
+
 // Makes `image` a white 32-bit top-down image of width x height (at least 1 x 1 is not
 // required: 0 gives an image without pixels). False when it cannot be made.
 bool CreateWindowImage(RenderSurface* image, int32_t width, int32_t height);

@@ -1,0 +1,94 @@
+// ControlHost: one Glimmora control embedded as a container embeds it, for the desktop window.
+//
+// The host gives the control a client site (HostSite: the base location for relative
+// locations, navigation, the modeless switch, refused locations), listens to its events through
+// an event sink (OnReadyStateChange, OnProgress, GMCommand), loads settings into it through its
+// property-bag persistence, sets its Movie, activates it in a PlayerWidget whose messages it
+// forwards to the control's in-place object, and asks it to draw itself for a container (frame
+// export). It uses only the control's interfaces.
+//
+// DesktopPlatform installs what the player asks of the system on Qt (clock, screen, downloads);
+// it must exist before the first control is made and outlive every control.
+//
+// Usage: DesktopPlatform platform;  ControlHost host;  host.Create(base, callbacks, &error);
+// host.LoadParams(...); host.SetMovie(...); host.Activate(&widget); ... destroy the host before
+// the widget. GUI thread only; callbacks run on it, from the control's calls.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "control/control_interfaces.h"
+#include "platform/component/connection_point.h"
+#include "platform/component/dispatch.h"
+#include "player_widget.h"
+#include "qt_download.h"
+#include "qt_system.h"
+
+namespace desktop {
+
+struct DesktopPlatform {
+  QtClock clock;
+  QtScreenDevice screen;
+  QtDownloadService downloads;
+
+  DesktopPlatform();
+  ~DesktopPlatform();
+  DesktopPlatform(const DesktopPlatform&) = delete;
+  DesktopPlatform& operator=(const DesktopPlatform&) = delete;
+};
+
+class ControlHost : public glim::MessageHandler {
+ public:
+  struct Callbacks {
+    std::function<void(int32_t state)> readyState;
+    std::function<void(int32_t percent)> progress;
+    std::function<void(const std::string& command, const std::string& args)> command;
+    // An allowed location the movie asks to open (the control has checked it).
+    std::function<glim::HResult(const std::string& location, const std::string& target)> navigate;
+    std::function<void(const std::string& location, const std::string& reason)> refused;
+    std::function<void(bool enable)> modeless;
+  };
+
+  ControlHost() = default;
+  ~ControlHost() override;
+  ControlHost(const ControlHost&) = delete;
+  ControlHost& operator=(const ControlHost&) = delete;
+
+  // Makes the control with its site (`baseLocation`: the document its relative locations are
+  // taken from) and event sink. False with `error` when it cannot be made.
+  bool Create(const std::string& baseLocation, Callbacks callbacks, std::string* error);
+  // The settings a page would give as parameters; the control's result.
+  glim::HResult LoadParams(const std::vector<std::pair<std::string, std::string>>& params);
+  glim::HResult SetMovie(const std::string& location);
+  // Gives the control its window: from now on the window's messages go to the control.
+  bool Activate(PlayerWidget* window);
+
+  int32_t FrameNum();
+  int32_t ReadyState();
+  // S_OK with the count, E_PENDING before the header, E_FAIL when the data is not a movie.
+  glim::HResult TotalFrames(int32_t* frames);
+  bool Playing();
+  // The control's draw for a container: the whole current frame into `dc` over `bounds`.
+  glim::HResult DrawFrame(glim::DeviceContext* dc, const glim::SRect& bounds);
+  glim::IGlimmora* Control() const { return control_.Get(); }
+
+  // MessageHandler: the window's messages, forwarded to the control.
+  intptr_t WindowProc(glim::PlatformWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+
+ private:
+  void BindEvents();
+
+  Callbacks callbacks_;
+  glim::RefPtr<glim::IGlimmora> control_;
+  glim::RefPtr<glim::HostSite> site_;
+  glim::RefPtr<glim::DispatchObject> events_;
+  glim::RefPtr<glim::ConnectionPoint> eventPoint_;
+  uint32_t eventCookie_ = 0;
+  glim::RefPtr<glim::InPlaceObject> inPlace_;
+  PlayerWidget* window_ = nullptr;
+};
+
+}  // namespace desktop

@@ -1,0 +1,317 @@
+#include "player_window.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProcess>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QUrl>
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+
+#include "movie/movie_stream.h"
+#include "platform/image_device_context.h"
+#include "platform/location.h"
+#include "surface_copy.h"
+
+namespace desktop {
+namespace {
+
+constexpr QSize kDefaultSize{550, 400};
+constexpr int kHeaderProbeBytes = 64;  // file and movie headers together are at most 29 bytes
+
+// A path (no scheme) becomes its file: location, so that any name survives the way to the
+// control; a location stays as it is.
+std::string LocationOf(const std::string& pathOrLocation) {
+  if (glim::IsAbsoluteLocation(pathOrLocation)) return pathOrLocation;
+  return glim::PathToFileLocation(pathOrLocation);
+}
+
+// The movie's name: the last segment of its location, decoded.
+QString MovieName(const std::string& location) {
+  QString name = QUrl::fromEncoded(QByteArray::fromStdString(location)).fileName();
+  return name.isEmpty() ? QString::fromStdString(glim::LocationForMessages(location)) : name;
+}
+
+// The frame size of a local movie from its header, or an invalid size.
+QSize LocalFrameSize(const std::string& location) {
+  std::string path, error;
+  if (glim::LocationScheme(location) != "file" || !glim::FileLocationToPath(location, &path, &error)) return {};
+  std::ifstream in(path, std::ios::binary);
+  char bytes[kHeaderProbeBytes];
+  in.read(bytes, sizeof bytes);
+  glim::MovieStream stream;
+  stream.Append(reinterpret_cast<const uint8_t*>(bytes), static_cast<int32_t>(in.gcount()));
+  if (!stream.EnsureHeader()) return {};
+  const glim::SRect& frame = stream.FrameRect();
+  auto side = [](int64_t twips) { return static_cast<int>(std::clamp<int64_t>(twips / 20, 1, kMaxWindowSide)); };
+  return QSize(side(int64_t{frame.xmax} - frame.xmin), side(int64_t{frame.ymax} - frame.ymin));
+}
+
+// The current directory as the document relative locations are taken from.
+std::string CurrentDirectoryLocation() {
+  std::string location = glim::PathToFileLocation(QDir::currentPath().toStdString());
+  if (location.empty() || location.back() != '/') location += '/';
+  return location;
+}
+
+// The local .glm file a drop carries, or "".
+QString DroppedMovie(const QMimeData* mime) {
+  if (!mime || !mime->hasUrls() || mime->urls().isEmpty()) return {};
+  const QUrl& url = mime->urls().front();
+  if (!url.isLocalFile() || !url.toLocalFile().endsWith(QLatin1String(".glm"), Qt::CaseInsensitive)) return {};
+  return url.toLocalFile();
+}
+
+}  // namespace
+
+PlayerWindow::PlayerWindow(DesktopPlatform* platform, const DesktopOptions& options, WindowOutput output)
+    : platform_(platform), options_(options), output_(std::move(output)) {
+  setWindowTitle(QStringLiteral("GlimPlay"));
+  setAcceptDrops(true);
+  pages_ = new QStackedWidget(this);
+  player_ = new PlayerWidget(pages_);
+  errorPage_ = new QLabel(pages_);
+  errorPage_->setAlignment(Qt::AlignCenter);
+  errorPage_->setWordWrap(true);
+  errorPage_->setMargin(24);
+  errorPage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  pages_->addWidget(player_);
+  pages_->addWidget(errorPage_);
+  setCentralWidget(pages_);
+  BuildMenus();
+  loadState_ = new QLabel(this);
+  statusBar()->addPermanentWidget(loadState_);
+  ShowLoadState(tr("No movie: File > Open File"));
+
+  platform_->downloads.SetDeliveryGate([this] { return !player_->InModalLoop(); });
+  platform_->downloads.SetStopObserver([this](const std::string& location, bool ok, const std::string& message) {
+    OnDownloadStopped(location, ok, message);
+  });
+
+  std::string error;
+  if (!host_.Create(CurrentDirectoryLocation(), HostCallbacks(), &error)) {
+    ShowError(error);
+    Err() << "glimplay-desktop: " << error << "\n";
+    return;
+  }
+  // Settings first, as a page's parameters reach the control before it has a window.
+  if (!options_.params.empty() && glim::Failed(host_.LoadParams(options_.params))) {
+    Err() << "glimplay-desktop: the --param settings could not be loaded\n";
+  }
+  QSize size = kDefaultSize;
+  if (!options_.location.empty()) {
+    location_ = LocationOf(options_.location);
+    if (QSize frame = LocalFrameSize(location_); frame.isValid()) size = frame;
+    setWindowTitle(MovieName(location_));
+    host_.SetMovie(location_);
+  }
+  if (options_.width > 0) size.setWidth(options_.width);
+  if (options_.height > 0) size.setHeight(options_.height);
+  player_->SetPreferredSize(size);
+  resize(sizeHint());
+  host_.Activate(player_);
+}
+
+PlayerWindow::~PlayerWindow() {
+  platform_->downloads.SetDeliveryGate({});
+  platform_->downloads.SetStopObserver({});
+}
+
+void PlayerWindow::BuildMenus() {
+  QMenu* file = menuBar()->addMenu(tr("&File"));
+  auto add = [this](QMenu* menu, const QString& text, const QKeySequence& keys, auto slot) {
+    QAction* action = menu->addAction(text, this, slot);
+    action->setShortcut(keys);
+    addAction(action);  // the shortcut works while the menu bar is hidden (full screen)
+    return action;
+  };
+  add(file, tr("&Open File..."), QKeySequence::Open, [this] { OpenFileDialog(); });
+  add(file, tr("Open &Location..."), QKeySequence(Qt::CTRL | Qt::Key_L), [this] { OpenLocationDialog(); });
+  add(file, tr("&Export Frame as PNG..."), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { ExportDialog(); });
+  file->addSeparator();
+  add(file, tr("&Quit"), QKeySequence::Quit, [this] { close(); });
+  QMenu* view = menuBar()->addMenu(tr("&View"));
+  fullScreenAction_ = add(view, tr("&Full Screen"), QKeySequence(Qt::Key_F11), [this] { SetFullScreen(!isFullScreen()); });
+  fullScreenAction_->setCheckable(true);
+}
+
+ControlHost::Callbacks PlayerWindow::HostCallbacks() {
+  ControlHost::Callbacks callbacks;
+  callbacks.readyState = [this](int32_t state) {
+    if (state == 3) ShowLoadState(tr("Loading..."));
+  };
+  callbacks.progress = [this](int32_t percent) { ShowLoadState(tr("Loading... %1%").arg(percent)); };
+  callbacks.command = [this](const std::string& command, const std::string& args) { OnCommand(command, args); };
+  callbacks.navigate = [this](const std::string& location, const std::string& target) {
+    PrintJson({{"event", "navigate"}, {"location", QString::fromStdString(location)},
+               {"target", QString::fromStdString(target)}});
+    QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(location));
+    bool opened = output_.openUrl ? output_.openUrl(url) : QDesktopServices::openUrl(url);
+    if (!opened) ShowStatus(tr("Could not open %1").arg(url.toDisplayString()));
+    return opened ? glim::S_OK : glim::E_FAIL;
+  };
+  callbacks.refused = [this](const std::string& location, const std::string& reason) {
+    PrintJson({{"event", "refused"}, {"location", QString::fromStdString(location)},
+               {"reason", QString::fromStdString(reason)}});
+    Err() << "glimplay-desktop: refused to open " << location << ": " << reason << "\n";
+    ShowStatus(tr("Refused to open %1: %2").arg(QString::fromStdString(location), QString::fromStdString(reason)));
+  };
+  // While the player's menu is up, the window's own menus wait.
+  callbacks.modeless = [this](bool enable) { menuBar()->setEnabled(enable); };
+  return callbacks;
+}
+
+void PlayerWindow::Open(const std::string& pathOrLocation) {
+  location_ = LocationOf(pathOrLocation);
+  setWindowTitle(MovieName(location_));
+  pages_->setCurrentWidget(player_);
+  statusBar()->clearMessage();
+  host_.SetMovie(location_);
+}
+
+void PlayerWindow::OnDownloadStopped(const std::string& location, bool ok, const std::string& message) {
+  if (!ok) {
+    Err() << "glimplay-desktop: " << message << "\n";
+    ShowLoadState(tr("Download failed"));
+    if (host_.FrameNum() >= 0) {
+      ShowStatus(tr("Download failed: %1").arg(QString::fromStdString(message)));
+    } else {
+      ShowError(message);
+    }
+    return;
+  }
+  int32_t frames = 0;
+  glim::HResult hr = host_.TotalFrames(&frames);
+  if (hr == glim::E_PENDING || glim::Failed(hr)) {
+    std::string why = location + (hr == glim::E_PENDING ? ": the movie ends before its header is complete"
+                                                        : ": not a Glimmora movie");
+    Err() << "glimplay-desktop: " << why << "\n";
+    ShowError(why);
+    return;
+  }
+  ShowLoadState(frames == 1 ? tr("1 frame") : tr("%1 frames").arg(frames));
+}
+
+void PlayerWindow::OnCommand(const std::string& command, const std::string& args) {
+  PrintJson({{"event", "GMCommand"}, {"command", QString::fromStdString(command)},
+             {"args", QString::fromStdString(args)}});
+  if (options_.onCommand.empty()) return;
+  // Exactly two arguments, no shell: nothing the movie sends can change what runs.
+  QString program = QString::fromStdString(options_.onCommand);
+  if (!QProcess::startDetached(program, {QString::fromStdString(command), QString::fromStdString(args)})) {
+    Err() << "glimplay-desktop: could not start " << options_.onCommand << "\n";
+    ShowStatus(tr("Could not start %1").arg(program));
+  }
+}
+
+bool PlayerWindow::ExportFrame(const QString& path, std::string* error) {
+  if (host_.FrameNum() < 0) {
+    *error = "no frame is shown yet";
+    return false;
+  }
+  int32_t width = std::max(player_->width(), 1), height = std::max(player_->height(), 1);
+  glim::RenderSurface image;
+  if (!glim::CreateWindowImage(&image, width, height)) {
+    *error = "no memory for an image of that size";
+    return false;
+  }
+  glim::ImageDeviceContext dc(&image);
+  host_.DrawFrame(&dc, glim::SRect{0, width, 0, height});
+  if (!SurfaceToImage(image).save(path, "PNG")) {
+    *error = path.toStdString() + ": cannot be written";
+    return false;
+  }
+  return true;
+}
+
+void PlayerWindow::SetFullScreen(bool on) {
+  menuBar()->setVisible(!on);
+  statusBar()->setVisible(!on);
+  fullScreenAction_->setChecked(on);
+  if (on) {
+    showFullScreen();
+  } else {
+    showNormal();
+  }
+}
+
+QString PlayerWindow::ErrorText() const {
+  return pages_->currentWidget() == errorPage_ ? errorPage_->text() : QString();
+}
+
+QString PlayerWindow::StatusText() const { return statusBar()->currentMessage(); }
+QString PlayerWindow::LoadStateText() const { return loadState_->text(); }
+
+void PlayerWindow::ShowError(const std::string& message) {
+  errorPage_->setText(QString::fromStdString(message));
+  pages_->setCurrentWidget(errorPage_);
+  ShowLoadState(QString());
+  ShowStatus(QString::fromStdString(message));
+}
+
+void PlayerWindow::ShowStatus(const QString& text) { statusBar()->showMessage(text); }
+void PlayerWindow::ShowLoadState(const QString& text) { loadState_->setText(text); }
+
+void PlayerWindow::PrintJson(const QJsonObject& line) {
+  Out() << QJsonDocument(line).toJson(QJsonDocument::Compact).toStdString() << "\n";
+  Out().flush();
+}
+
+std::ostream& PlayerWindow::Out() const { return output_.out ? *output_.out : std::cout; }
+std::ostream& PlayerWindow::Err() const { return output_.err ? *output_.err : std::cerr; }
+
+void PlayerWindow::OpenFileDialog() {
+  QString path = QFileDialog::getOpenFileName(this, tr("Open Movie"), QString(), tr("Glimmora movies (*.glm);;All files (*)"));
+  if (!path.isEmpty()) Open(path.toStdString());
+}
+
+void PlayerWindow::OpenLocationDialog() {
+  bool ok = false;
+  QString location = QInputDialog::getText(this, tr("Open Location"), tr("Movie location (http, https or file):"),
+                                           QLineEdit::Normal, QString(), &ok);
+  if (ok && !location.trimmed().isEmpty()) Open(location.trimmed().toStdString());
+}
+
+void PlayerWindow::ExportDialog() {
+  QString suggested = QFileInfo(windowTitle()).completeBaseName() + QStringLiteral(".png");
+  QString path = QFileDialog::getSaveFileName(this, tr("Export Frame"), suggested, tr("PNG images (*.png)"));
+  if (path.isEmpty()) return;
+  std::string error;
+  if (ExportFrame(path, &error)) {
+    ShowStatus(tr("Frame written to %1").arg(path));
+  } else {
+    Err() << "glimplay-desktop: " << error << "\n";
+    ShowStatus(tr("Export failed: %1").arg(QString::fromStdString(error)));
+  }
+}
+
+void PlayerWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedMovie(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void PlayerWindow::dropEvent(QDropEvent* event) {
+  QString path = DroppedMovie(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  Open(path.toStdString());
+}
+
+void PlayerWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && isFullScreen()) return SetFullScreen(false);
+  QMainWindow::keyPressEvent(event);
+}
+
+}  // namespace desktop

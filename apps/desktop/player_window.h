@@ -1,0 +1,96 @@
+// PlayerWindow: the desktop player's main window. It hosts one control (ControlHost) in a
+// PlayerWidget and adds what a person needs around it:
+// - the title (the movie's name) and a default size (the movie's frame size, read from the
+//   header of a local file; 550 x 400 otherwise, or --width/--height);
+// - menus and shortcuts: Open File (Ctrl+O), Open Location (Ctrl+L), Export Frame as PNG
+//   (Ctrl+E, the control's draw for a container at the window's size), Full Screen (F11, Esc
+//   leaves it), Quit (Ctrl+Q); a .glm file dropped on the window opens;
+// - a status bar: the download's progress and the frame count on its right, what went wrong
+//   (refused locations, a broken download) as its message;
+// - errors: a movie that cannot be shown at all (missing file, refused location, broken
+//   download before the first frame, data that is not a movie) replaces the picture with the
+//   message; a download that breaks later keeps what is shown and says so in the status bar;
+//   either way the message also goes to standard error;
+// - the movie's requests: GMCommand events are printed as JSON lines on standard output and, with
+//   --on-command, run that program with exactly two arguments (command, args), never through a
+//   shell; allowed locations open with the desktop's handler; refused ones are printed as JSON
+//   lines and shown in the status bar.
+//
+// Usage: DesktopPlatform platform; PlayerWindow window(&platform, options); window.show() (or
+// showFullScreen). One window per platform at a time. GUI thread only.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "control_host.h"
+#include "desktop_options.h"
+
+class QLabel;
+class QStackedWidget;
+class QAction;
+
+namespace desktop {
+
+// Where a player window reports: JSON lines, messages, and how allowed locations are opened.
+struct WindowOutput {
+  std::ostream* out = nullptr;  // nullptr: standard output
+  std::ostream* err = nullptr;  // nullptr: standard error
+  std::function<bool(const QUrl&)> openUrl;  // empty: the desktop's default handler
+};
+
+class PlayerWindow : public QMainWindow {
+ public:
+  PlayerWindow(DesktopPlatform* platform, const DesktopOptions& options, WindowOutput output = {});
+  ~PlayerWindow() override;
+
+  // Opens a movie: a path (relative to the current directory) or a location.
+  void Open(const std::string& pathOrLocation);
+  // Writes the current frame as a PNG image of the picture's size; false with `error`.
+  bool ExportFrame(const QString& path, std::string* error);
+  void SetFullScreen(bool on);
+
+  PlayerWidget* Player() const { return player_; }
+  ControlHost& Host() { return host_; }
+  // The message shown instead of the picture, or "" while the picture is shown.
+  QString ErrorText() const;
+  // The status bar's message, and its load state on the right.
+  QString StatusText() const;
+  QString LoadStateText() const;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void BuildMenus();
+  ControlHost::Callbacks HostCallbacks();
+  void OnDownloadStopped(const std::string& location, bool ok, const std::string& message);
+  void OnCommand(const std::string& command, const std::string& args);
+  void ShowError(const std::string& message);
+  void ShowStatus(const QString& text);
+  void ShowLoadState(const QString& text);
+  void PrintJson(const QJsonObject& line);
+  std::ostream& Out() const;
+  std::ostream& Err() const;
+  void OpenFileDialog();
+  void OpenLocationDialog();
+  void ExportDialog();
+
+  DesktopPlatform* platform_;
+  DesktopOptions options_;
+  WindowOutput output_;
+  QStackedWidget* pages_ = nullptr;
+  PlayerWidget* player_ = nullptr;
+  QLabel* errorPage_ = nullptr;
+  QLabel* loadState_ = nullptr;  // the download's progress and the movie's frame count
+  QAction* fullScreenAction_ = nullptr;
+  std::string location_;  // the movie's location as given to the control
+  ControlHost host_;
+};
+
+}  // namespace desktop

@@ -1,0 +1,24 @@
+// Copying the player's pixels into Qt images: the one place where a RenderSurface of any of
+// the eight formats becomes the 0xFFRRGGBB pixels of a QImage (Format_RGB32).
+//
+// Formats 6 (24-bit) and 7 (32-bit), the ones true-colour screens measure as fastest, are copied
+// directly; the palette and 16-bit formats go through the engine's own reading of a surface row
+// (SurfaceRowToRgb), so that every format shows exactly the colours a PNG of it holds.
+//
+// Any thread; the surface and the image are only read and written for the call.
+#pragma once
+
+#include <QImage>
+
+#include "surface/render_surface.h"
+
+namespace desktop {
+
+// Copies `area` (surface pixels; clipped to the surface and the image) to the same coordinates
+// of `image`, which must be Format_RGB32.
+void CopySurfaceToImage(const glim::RenderSurface& surface, const glim::SRect& area, QImage* image);
+
+// The whole surface as a new image (a null image when the surface has no pixels).
+QImage SurfaceToImage(const glim::RenderSurface& surface);
+
+}  // namespace desktop

@@ -1,0 +1,63 @@
+#include "play_command.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <iostream>
+
+namespace glimplay {
+namespace {
+
+constexpr char kDesktopPlayer[] = "glimplay-desktop";
+
+// The directory of the running glimplay binary, with its trailing slash ("" when unknown).
+std::string OwnDirectory() {
+  char path[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return {};
+  std::string self(path, static_cast<size_t>(length));
+  return self.substr(0, self.rfind('/') + 1);
+}
+
+std::vector<std::string> DesktopArguments(const std::string& program, const PlayArguments& play) {
+  std::vector<std::string> args{program};
+  for (const std::string& param : play.params) args.insert(args.end(), {"--param", param});
+  if (play.width > 0) args.insert(args.end(), {"--width", std::to_string(play.width)});
+  if (play.height > 0) args.insert(args.end(), {"--height", std::to_string(play.height)});
+  if (play.fullScreen) args.push_back("--fullscreen");
+  if (!play.onCommand.empty()) args.insert(args.end(), {"--on-command", play.onCommand});
+  args.insert(args.end(), {"--", play.location});  // a location may start with '-'
+  return args;
+}
+
+}  // namespace
+
+CLI::App* AddPlayCommand(CLI::App* app, PlayArguments* play) {
+  CLI::App* command = app->add_subcommand("play", "Play a movie in a desktop window");
+  command->add_option("LOCATION", play->location, "A movie file, or an http:, https: or file: location")->required();
+  command->add_option("--param", play->params, "A setting as a web page gives it: NAME=VALUE (repeatable)");
+  command->add_option("--width", play->width, "Width of the movie area in pixels (default: the movie's)")
+      ->check(CLI::Range(1, 16384));
+  command->add_option("--height", play->height, "Height of the movie area in pixels (default: the movie's)")
+      ->check(CLI::Range(1, 16384));
+  command->add_flag("--fullscreen", play->fullScreen, "Start in full screen");
+  command->add_option("--on-command", play->onCommand,
+                      "Run PROGRAM with two arguments (command, args) for every GMCommand of the movie");
+  return command;
+}
+
+int RunPlay(const PlayArguments& play) {
+  std::string program = OwnDirectory() + kDesktopPlayer;
+  std::vector<std::string> args = DesktopArguments(program, play);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  std::cerr << "glimplay: cannot start the desktop player " << program << ": " << std::strerror(errno)
+            << " (it is built with Qt 6; see the README)\n";
+  return 1;
+}
+
+}  // namespace glimplay
