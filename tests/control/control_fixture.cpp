@@ -103,12 +103,22 @@ std::string Narrow(const char16_t* text) {
 
 }  // namespace
 
-EmbeddedControl::EmbeddedControl(const std::string& baseLocation) {
-  SetCurrentClock(&clock);
-  SetDownloadService(&downloads);
+namespace {
+
+RefPtr<IGlimmora> NewControl() {
   void* raw = nullptr;
   CreateGlimmoraControl(nullptr, IGlimmora::kIid, &raw);
-  control = RefPtr<IGlimmora>::Adopt(static_cast<IGlimmora*>(raw));
+  return RefPtr<IGlimmora>::Adopt(static_cast<IGlimmora*>(raw));
+}
+
+}  // namespace
+
+EmbeddedControl::EmbeddedControl(const std::string& baseLocation) : EmbeddedControl(NewControl, baseLocation) {}
+
+EmbeddedControl::EmbeddedControl(const std::function<RefPtr<IGlimmora>()>& create, const std::string& baseLocation) {
+  SetCurrentClock(&clock);
+  SetDownloadService(&downloads);
+  control = create();  // after the clock is set: a control takes the current clock when made
   object = static_cast<GlimmoraControl*>(control.Get());
 
   HostSite::Create(baseLocation, &site);

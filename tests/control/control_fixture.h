@@ -3,6 +3,7 @@
 // served from memory in pieces of a chosen size, one piece per pump.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +47,10 @@ struct EmbeddedControl {
   std::unique_ptr<HeadlessWindow> window;
 
   explicit EmbeddedControl(const std::string& baseLocation = "https://pages.example/dir/page.html");
+  // Embeds the control `create` makes once the fixture's clock is current (through activation
+  // by name, say); it must be a GlimmoraControl of this module.
+  explicit EmbeddedControl(const std::function<RefPtr<IGlimmora>()>& create,
+                           const std::string& baseLocation = "https://pages.example/dir/page.html");
   ~EmbeddedControl();
   // Gives the control a window (550 x 400); the download of a location set before starts now.
   void Activate();
