@@ -12,6 +12,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   libcairo2-dev
   clang libclang-rt-14-dev
+  shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl
 )
 
 missing=()

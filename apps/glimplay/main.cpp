@@ -8,6 +8,7 @@
 #include "drive_command.h"
 #include "movie_file.h"
 #include "movie_summary.h"
+#include "register_command.h"
 #include "render_commands.h"
 
 namespace {
@@ -90,6 +91,21 @@ int main(int argc, char** argv) {
   benchCommand->add_flag("--full", bench.full, "Repaint the whole window every frame");
   benchCommand->add_flag("--json", bench.json, "Print one JSON object");
 
+  glimplay::RegisterArguments registration;
+  CLI::App* registerCommand = app.add_subcommand(
+      "register", "Register the player's control, and make the desktop open movies with it");
+  CLI::App* unregisterCommand = app.add_subcommand(
+      "unregister", "Remove the control's registration and the desktop's files of the player");
+  for (CLI::App* command : {registerCommand, unregisterCommand}) {
+    command->add_option("--registry", registration.registry,
+                        "The registry file (default: $GLIMPLAY_REGISTRY, else under $XDG_DATA_HOME)");
+    CLI::Option* user =
+        command->add_flag("--user")->description("Desktop files for this user, under $XDG_DATA_HOME (default)");
+    CLI::Option* system = command->add_flag("--system", registration.system,
+                                            "Desktop files for every user, under the installation's share folder");
+    user->excludes(system);
+  }
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -101,5 +117,7 @@ int main(int argc, char** argv) {
   if (*exportCommand) return glimplay::RunExport(exportArgs);
   if (*driveCommand) return glimplay::RunDrive(drive);
   if (*benchCommand) return glimplay::RunBench(bench);
+  if (*registerCommand) return glimplay::RunRegister(registration);
+  if (*unregisterCommand) return glimplay::RunUnregister(registration);
   return kExitUsage;
 }
