@@ -174,6 +174,13 @@ void EmbeddedControl::Activate() {
   window->PumpPaint();
 }
 
+void EmbeddedControl::PlayMovie(const std::string& location, std::vector<uint8_t> movie) {
+  downloads.Serve(location, std::move(movie));
+  Put("Movie", VariantFromUtf8(location));
+  Activate();
+  PumpUntilDone();
+}
+
 void EmbeddedControl::Pump() {
   downloads.Pump(clock.Now31(), 0);
   if (window) window->PumpPaint();

@@ -54,6 +54,8 @@ struct EmbeddedControl {
   ~EmbeddedControl();
   // Gives the control a window (550 x 400); the download of a location set before starts now.
   void Activate();
+  // Serves `movie` at `location`, sets it as the Movie, activates and downloads it whole.
+  void PlayMovie(const std::string& location, std::vector<uint8_t> movie);
   // One round of downloads, then any paint.
   void Pump();
   void PumpUntilDone(int rounds = 100000);

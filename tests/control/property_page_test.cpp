@@ -205,10 +205,7 @@ TEST(PropertyPage, ValuesThePageCannotShowAreAppliedAsItHasThem) {
 
 TEST(PropertyPage, ApplyingPlayWhilePlayingRestartsTheFrameTimerOnTheSameFrame) {
   EmbeddedControl host;
-  host.downloads.Serve(kMovie, ColourFramesMovie(10));
-  host.Put("Movie", VariantFromUtf8(kMovie));
-  host.Activate();
-  host.PumpUntilDone();
+  host.PlayMovie(kMovie, ColourFramesMovie(10));
   host.window->Advance(2 * kFrameMs + 50);  // frame 2, half-way to frame 3
   ASSERT_EQ(host.GetLong("FrameNum"), 2);
 

@@ -208,11 +208,7 @@ TEST_F(Registration, AControlMadeByItsProgIdPlaysAMovieAndItsModuleUnloadsWhenUn
   }
   {
     EmbeddedControl host(byName);
-    const char kMovie[] = "https://pages.example/dir/movie.glm";
-    host.downloads.Serve(kMovie, ColourFramesMovie(6));
-    host.Put("Movie", VariantFromUtf8(kMovie));
-    host.Activate();
-    host.PumpUntilDone();
+    host.PlayMovie("https://pages.example/dir/movie.glm", ColourFramesMovie(6));
     EXPECT_EQ(host.GetLong("ReadyState"), 4);
     EXPECT_EQ(host.GetLong("TotalFrames"), 6);
     host.window->Advance(3 * kFrameMs + 10);
