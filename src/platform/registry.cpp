@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <utility>
 
 namespace glim {
@@ -30,25 +31,19 @@ bool IsControl(unsigned char c) { return c < 0x20 && c != '\t'; }
 
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return FoldAscii(x) == FoldAscii(y);
-         });
+// The name without the case of ASCII letters: the key of a name in its key's maps, so that
+// lookups and inserts cost a logarithm however many names a (hostile) file holds. Maps order
+// std::string by unsigned bytes: the default value's empty name comes first.
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = FoldAscii(c);
+  return folded;
 }
 
-// Name order without case, then by bytes, so that the order is total.
-bool NameBefore(std::string_view a, std::string_view b) {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(FoldAscii(a[i]));
-    unsigned char y = static_cast<unsigned char>(FoldAscii(b[i]));
-    if (x != y) return x < y;
-  }
-  return a.size() < b.size();
-}
-
+// The names of a path; nothing for a path deeper than kMaxKeyDepth, counted before any is kept.
 std::vector<std::string_view> SplitPath(std::string_view path) {
   std::vector<std::string_view> names;
+  if (static_cast<size_t>(std::count(path.begin(), path.end(), '\\')) >= kMaxKeyDepth) return names;
   size_t start = 0;
   while (true) {
     size_t end = path.find('\\', start);
@@ -69,32 +64,26 @@ bool Printable(std::string_view text) {
 
 struct Registry::Key {
   std::string name;
-  std::vector<RegistryValue> values;
-  std::vector<std::unique_ptr<Key>> subkeys;  // in NameBefore order
+  std::map<std::string, RegistryValue> values;          // by folded name
+  std::map<std::string, std::unique_ptr<Key>> subkeys;  // by folded name
 
   Key* Find(std::string_view child) const {
-    for (const auto& k : subkeys)
-      if (SameName(k->name, child)) return k.get();
-    return nullptr;
+    auto found = subkeys.find(Folded(child));
+    return found == subkeys.end() ? nullptr : found->second.get();
   }
   Key* FindOrAdd(std::string_view child) {
-    if (Key* found = Find(child)) return found;
-    auto at = std::find_if(subkeys.begin(), subkeys.end(),
-                           [&](const std::unique_ptr<Key>& k) { return NameBefore(child, k->name); });
-    auto key = std::make_unique<Key>();
-    key->name = std::string(child);
-    return subkeys.insert(at, std::move(key))->get();
-  }
-  RegistryValue* FindValue(std::string_view valueName) {
-    for (RegistryValue& v : values)
-      if (SameName(v.name, valueName)) return &v;
-    return nullptr;
+    std::unique_ptr<Key>& slot = subkeys[Folded(child)];
+    if (!slot) {
+      slot = std::make_unique<Key>();
+      slot->name = std::string(child);
+    }
+    return slot.get();
   }
   std::unique_ptr<Key> Copy() const {
     auto copy = std::make_unique<Key>();
     copy->name = name;
     copy->values = values;
-    for (const auto& k : subkeys) copy->subkeys.push_back(k->Copy());
+    for (const auto& [folded, k] : subkeys) copy->subkeys.emplace(folded, k->Copy());
     return copy;
   }
 };
@@ -115,8 +104,7 @@ Registry& Registry::operator=(Registry&& other) noexcept {
 bool Registry::ValidKeyPath(std::string_view path) {
   if (path.empty() || path.front() == '-') return false;
   std::vector<std::string_view> names = SplitPath(path);
-  if (names.size() > kMaxKeyDepth) return false;
-  return std::all_of(names.begin(), names.end(),
+  return !names.empty() && std::all_of(names.begin(), names.end(),
                      [](std::string_view name) { return !name.empty() && Printable(name); });
 }
 
@@ -150,29 +138,21 @@ bool Registry::KeyExists(std::string_view path) const { return !path.empty() && 
 bool Registry::SetString(std::string_view path, std::string_view name, std::string_view data) {
   if (!ValidValueName(name) || !CreateKey(path)) return false;
   Key* key = Walk(root_.get(), path);
-  if (RegistryValue* value = key->FindValue(name)) {
-    value->data = std::string(data);
-  } else {
-    key->values.push_back({std::string(name), std::string(data)});
-  }
+  auto [slot, added] = key->values.try_emplace(Folded(name), RegistryValue{std::string(name), std::string(data)});
+  if (!added) slot->second.data = std::string(data);
   return true;
 }
 
 std::optional<std::string> Registry::ReadString(std::string_view path, std::string_view name) const {
   Key* key = path.empty() ? nullptr : Walk(root_.get(), path);
   if (!key) return std::nullopt;
-  RegistryValue* value = key->FindValue(name);
-  return value ? std::optional<std::string>(value->data) : std::nullopt;
+  auto found = key->values.find(Folded(name));
+  return found == key->values.end() ? std::nullopt : std::optional<std::string>(found->second.data);
 }
 
 bool Registry::DeleteValue(std::string_view path, std::string_view name) {
   Key* key = path.empty() ? nullptr : Walk(root_.get(), path);
-  if (!key) return false;
-  auto at = std::find_if(key->values.begin(), key->values.end(),
-                         [&](const RegistryValue& v) { return SameName(v.name, name); });
-  if (at == key->values.end()) return false;
-  key->values.erase(at);
-  return true;
+  return key && key->values.erase(Folded(name)) > 0;
 }
 
 bool Registry::DeleteTree(std::string_view path) {
@@ -181,24 +161,21 @@ bool Registry::DeleteTree(std::string_view path) {
   std::string_view parentPath = split == std::string_view::npos ? std::string_view() : path.substr(0, split);
   std::string_view name = split == std::string_view::npos ? path : path.substr(split + 1);
   Key* parent = Walk(root_.get(), parentPath);
-  if (!parent) return false;
-  auto at = std::find_if(parent->subkeys.begin(), parent->subkeys.end(),
-                         [&](const std::unique_ptr<Key>& k) { return SameName(k->name, name); });
-  if (at == parent->subkeys.end()) return false;
-  parent->subkeys.erase(at);
-  return true;
+  return parent && parent->subkeys.erase(Folded(name)) > 0;
 }
 
 std::vector<std::string> Registry::Subkeys(std::string_view path) const {
   std::vector<std::string> names;
   if (const Key* key = Walk(root_.get(), path))
-    for (const auto& k : key->subkeys) names.push_back(k->name);
+    for (const auto& entry : key->subkeys) names.push_back(entry.second->name);
   return names;
 }
 
 std::vector<RegistryValue> Registry::Values(std::string_view path) const {
-  const Key* key = path.empty() ? nullptr : Walk(root_.get(), path);
-  return key ? key->values : std::vector<RegistryValue>();
+  std::vector<RegistryValue> values;
+  if (const Key* key = path.empty() ? nullptr : Walk(root_.get(), path))
+    for (const auto& entry : key->values) values.push_back(entry.second);
+  return values;
 }
 
 bool Registry::Empty() const { return root_->subkeys.empty(); }
@@ -264,18 +241,15 @@ std::string FormatRegistryText(const Registry& registry) {
   };
   std::vector<Pending> stack;
   for (auto k = registry.root_->subkeys.rbegin(); k != registry.root_->subkeys.rend(); ++k)
-    stack.push_back({k->get(), (*k)->name});
+    stack.push_back({k->second.get(), k->second->name});
   while (!stack.empty()) {
     Pending next = std::move(stack.back());
     stack.pop_back();
     out += "[" + next.path + "]\n";
-    for (const RegistryValue& v : next.key->values)
-      if (v.name.empty()) AppendValue(v, &out);
-    for (const RegistryValue& v : next.key->values)
-      if (!v.name.empty()) AppendValue(v, &out);
+    for (const auto& entry : next.key->values) AppendValue(entry.second, &out);  // the default first
     out.push_back('\n');
     for (auto k = next.key->subkeys.rbegin(); k != next.key->subkeys.rend(); ++k)
-      stack.push_back({k->get(), next.path + "\\" + (*k)->name});
+      stack.push_back({k->second.get(), next.path + "\\" + k->second->name});
   }
   return out;
 }

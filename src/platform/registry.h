@@ -10,8 +10,8 @@
 // A key path is its names joined by '\' ("HKEY_CLASSES_ROOT\CLSID\{...}"); names of keys and
 // values compare without regard to the case of ASCII letters and keep the case they were first
 // written with. The unnamed value of a key (its default) has the empty name and is written '@'.
-// Every key is written as a section of its own (so keys without values survive), subkeys in
-// name order, the default value first and the other values in the order they were set.
+// Every key is written as a section of its own (so keys without values survive); subkeys and
+// values in the order of their names without case, so the default value comes first.
 //
 // Text in the file: quoted strings with '\\' and '\"' as the only escapes; a value holding a
 // line break or another control character (tab apart) is written as `hex(1):` bytes ending in

@@ -90,7 +90,7 @@ TEST(Registry, TextIsTheReadableFormAndReadsBackTheSame) {
       "[HKEY_CLASSES_ROOT\\CLSID]\n\n"
       "[HKEY_CLASSES_ROOT\\CLSID\\{X}]\n\n"
       "[HKEY_CLASSES_ROOT\\CLSID\\{X}\\Control]\n\n"
-      "[HKEY_CLASSES_ROOT\\Odd]\n\"say \\\"hi\\\"\"=\"C:\\\\path\t\xE9\"\n\"lines\"=hex(1):61,0a,62,00\n\n";
+      "[HKEY_CLASSES_ROOT\\Odd]\n\"lines\"=hex(1):61,0a,62,00\n\"say \\\"hi\\\"\"=\"C:\\\\path\t\xE9\"\n\n";
   EXPECT_EQ(FormatRegistryText(r), expected);
 
   Registry back;
