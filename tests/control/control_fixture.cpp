@@ -226,6 +226,12 @@ HResult EmbeddedControl::Put(const char* name, const Variant& value) {
   return hr;
 }
 
+HResult EmbeddedControl::Put(const char* name, Variant&& value) {
+  HResult hr = Put(name, static_cast<const Variant&>(value));
+  VariantClear(&value);
+  return hr;
+}
+
 HResult EmbeddedControl::Call(const char* name, std::vector<Variant> args) {
   std::u16string wide = Wide(name);
   const char16_t* names[] = {wide.c_str()};

@@ -64,6 +64,8 @@ struct EmbeddedControl {
   HResult Get(const char* name, Variant* value);
   int32_t GetLong(const char* name);
   HResult Put(const char* name, const Variant& value);
+  // A value made for the call (VariantFromUtf8(...)) is freed after it.
+  HResult Put(const char* name, Variant&& value);
   HResult Call(const char* name, std::vector<Variant> args);
   std::vector<std::string> Fired(const std::string& prefix) const;
 };
