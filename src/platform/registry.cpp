@@ -104,8 +104,8 @@ Registry& Registry::operator=(Registry&& other) noexcept {
 bool Registry::ValidKeyPath(std::string_view path) {
   if (path.empty() || path.front() == '-') return false;
   std::vector<std::string_view> names = SplitPath(path);
-  return !names.empty() && std::all_of(names.begin(), names.end(),
-                     [](std::string_view name) { return !name.empty() && Printable(name); });
+  return !names.empty() &&
+         std::all_of(names.begin(), names.end(), [](std::string_view n) { return !n.empty() && Printable(n); });
 }
 
 bool Registry::ValidValueName(std::string_view name) { return Printable(name); }
@@ -123,8 +123,10 @@ namespace {
 template <class KeyT>
 KeyT* Walk(KeyT* root, std::string_view path) {
   if (path.empty()) return root;
+  std::vector<std::string_view> names = SplitPath(path);
+  if (names.empty()) return nullptr;  // deeper than any key
   KeyT* key = root;
-  for (std::string_view name : SplitPath(path)) {
+  for (std::string_view name : names) {
     key = key->Find(name);
     if (!key) return nullptr;
   }

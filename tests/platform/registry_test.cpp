@@ -72,6 +72,10 @@ TEST(Registry, UnusablePathsAndNamesAreRefused) {
   std::string deep = "A";
   for (int i = 0; i < 512; ++i) deep += "\\B";  // 513 names
   EXPECT_FALSE(r.CreateKey(deep));
+  EXPECT_FALSE(r.KeyExists(deep));
+  ASSERT_TRUE(r.CreateKey("A"));
+  EXPECT_FALSE(r.DeleteTree(deep + "\\A")) << "a path too deep names no key, not the top";
+  EXPECT_TRUE(r.KeyExists("A"));
   EXPECT_TRUE(r.CreateKey(deep.substr(0, deep.size() - 2)));  // 512 names
   EXPECT_TRUE(r.CreateKey("A\\-B\\x y\\\"q\\]"));  // only the first name may not start with '-'
 }
