@@ -13,6 +13,7 @@ PACKAGES=(
   libcairo2-dev
   qt6-base-dev xvfb xauth
   clang libclang-rt-14-dev
+  shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl
 )
 
 missing=()

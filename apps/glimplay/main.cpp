@@ -14,6 +14,7 @@
 #include "movie_file.h"
 #include "movie_summary.h"
 #include "play_command.h"
+#include "register_command.h"
 #include "render_commands.h"
 
 namespace {
@@ -161,6 +162,21 @@ int main(int argc, char** argv) {
   glimplay::PlayArguments play;
   CLI::App* playCommand = glimplay::AddPlayCommand(&app, &play);
 
+  glimplay::RegisterArguments registration;
+  CLI::App* registerCommand = app.add_subcommand(
+      "register", "Register the player's control, and make the desktop open movies with it");
+  CLI::App* unregisterCommand = app.add_subcommand(
+      "unregister", "Remove the control's registration and the desktop's files of the player");
+  for (CLI::App* command : {registerCommand, unregisterCommand}) {
+    command->add_option("--registry", registration.registry,
+                        "The registry file (default: $GLIMPLAY_REGISTRY, else under $XDG_DATA_HOME)");
+    CLI::Option* user =
+        command->add_flag("--user")->description("Desktop files for this user, under $XDG_DATA_HOME (default)");
+    CLI::Option* system = command->add_flag("--system", registration.system,
+                                            "Desktop files for every user, under the installation's share folder");
+    user->excludes(system);
+  }
+
   int status = kExitUsage;
   if (std::optional<int> parsed = glimcli::ParseCommandLine(app, argc, argv)) status = *parsed;
   else if (*infoCommand) status = RunInfo(info);
@@ -169,5 +185,7 @@ int main(int argc, char** argv) {
   else if (*driveCommand) status = glimplay::RunDrive(drive);
   else if (*benchCommand) status = glimplay::RunBench(bench);
   else if (*playCommand) status = glimplay::RunPlay(play);
+  else if (*registerCommand) status = glimplay::RunRegister(registration);
+  else if (*unregisterCommand) status = glimplay::RunUnregister(registration);
   return glimcli::FinishStandardOutput("glimplay", status);
 }

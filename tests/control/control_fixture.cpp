@@ -103,12 +103,22 @@ std::string Narrow(const char16_t* text) {
 
 }  // namespace
 
-EmbeddedControl::EmbeddedControl(const std::string& baseLocation) {
-  SetCurrentClock(&clock);
-  SetDownloadService(&downloads);
+namespace {
+
+RefPtr<IGlimmora> NewControl() {
   void* raw = nullptr;
   CreateGlimmoraControl(nullptr, IGlimmora::kIid, &raw);
-  control = RefPtr<IGlimmora>::Adopt(static_cast<IGlimmora*>(raw));
+  return RefPtr<IGlimmora>::Adopt(static_cast<IGlimmora*>(raw));
+}
+
+}  // namespace
+
+EmbeddedControl::EmbeddedControl(const std::string& baseLocation) : EmbeddedControl(NewControl, baseLocation) {}
+
+EmbeddedControl::EmbeddedControl(const std::function<RefPtr<IGlimmora>()>& create, const std::string& baseLocation) {
+  SetCurrentClock(&clock);
+  SetDownloadService(&downloads);
+  control = create();  // after the clock is set: a control takes the current clock when made
   object = static_cast<GlimmoraControl*>(control.Get());
 
   HostSite::Create(baseLocation, &site);
@@ -164,6 +174,13 @@ void EmbeddedControl::Activate() {
   window->PumpPaint();
 }
 
+void EmbeddedControl::PlayMovie(const std::string& location, std::vector<uint8_t> movie) {
+  downloads.Serve(location, std::move(movie));
+  Put("Movie", VariantFromUtf8(location));
+  Activate();
+  PumpUntilDone();
+}
+
 void EmbeddedControl::Pump() {
   downloads.Pump(clock.Now31(), 0);
   if (window) window->PumpPaint();
@@ -206,6 +223,12 @@ HResult EmbeddedControl::Put(const char* name, const Variant& value) {
   DispParams params{&argument, &named, 1, 1};
   hr = control->Invoke(id, kNullGuid, 0x409, kDispatchPropertyPut, &params, nullptr, nullptr);
   VariantClear(&argument);
+  return hr;
+}
+
+HResult EmbeddedControl::Put(const char* name, Variant&& value) {
+  HResult hr = Put(name, static_cast<const Variant&>(value));
+  VariantClear(&value);
   return hr;
 }
 

@@ -3,6 +3,7 @@
 // served from memory in pieces of a chosen size, one piece per pump.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,9 +47,15 @@ struct EmbeddedControl {
   std::unique_ptr<HeadlessWindow> window;
 
   explicit EmbeddedControl(const std::string& baseLocation = "https://pages.example/dir/page.html");
+  // Embeds the control `create` makes once the fixture's clock is current (through activation
+  // by name, say); it must be a GlimmoraControl of this module.
+  explicit EmbeddedControl(const std::function<RefPtr<IGlimmora>()>& create,
+                           const std::string& baseLocation = "https://pages.example/dir/page.html");
   ~EmbeddedControl();
   // Gives the control a window (550 x 400); the download of a location set before starts now.
   void Activate();
+  // Serves `movie` at `location`, sets it as the Movie, activates and downloads it whole.
+  void PlayMovie(const std::string& location, std::vector<uint8_t> movie);
   // One round of downloads, then any paint.
   void Pump();
   void PumpUntilDone(int rounds = 100000);
@@ -57,6 +64,8 @@ struct EmbeddedControl {
   HResult Get(const char* name, Variant* value);
   int32_t GetLong(const char* name);
   HResult Put(const char* name, const Variant& value);
+  // A value made for the call (VariantFromUtf8(...)) is freed after it.
+  HResult Put(const char* name, Variant&& value);
   HResult Call(const char* name, std::vector<Variant> args);
   std::vector<std::string> Fired(const std::string& prefix) const;
 };

@@ -47,6 +47,15 @@ inline constexpr HResult CLASS_E_CLASSNOTAVAILABLE = ResultFromBits(0x80040111);
 inline constexpr HResult CONNECT_E_NOCONNECTION = ResultFromBits(0x80040200);
 inline constexpr HResult CONNECT_E_CANNOTCONNECT = ResultFromBits(0x80040202);
 
+// Registration and activation by name.
+inline constexpr HResult REGDB_E_READREGDB = ResultFromBits(0x80040150);
+inline constexpr HResult REGDB_E_WRITEREGDB = ResultFromBits(0x80040151);
+inline constexpr HResult REGDB_E_CLASSNOTREG = ResultFromBits(0x80040154);
+inline constexpr HResult SELFREG_E_CLASS = ResultFromBits(0x80040201);
+inline constexpr HResult CO_E_CLASSSTRING = ResultFromBits(0x800401F3);
+inline constexpr HResult CO_E_DLLNOTFOUND = ResultFromBits(0x800401F8);
+inline constexpr HResult CO_E_ERRORINDLL = ResultFromBits(0x800401F9);
+
 // Streams.
 inline constexpr HResult STG_E_INVALIDFUNCTION = ResultFromBits(0x80030001);
 inline constexpr HResult STG_E_FILENOTFOUND = ResultFromBits(0x80030002);

@@ -1,0 +1,255 @@
+#include "register_command.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <vector>
+
+#include "control/registration.h"
+#include "desktop_files.h"
+#include "platform/code_page.h"
+#include "platform/component/result.h"
+#include "platform/registry.h"
+
+extern char** environ;
+
+namespace glimplay {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+
+struct DesktopFile {
+  const char* relativePath;  // under the data folder
+  std::string contents;
+};
+
+constexpr char kMimePackagePath[] = "mime/packages/glimplay.xml";
+constexpr char kDesktopEntryPath[] = "applications/glimplay.desktop";
+constexpr char kAppIconPath[] = "icons/hicolor/scalable/apps/glimplay.svg";
+// The icon a desktop shows for application/glimmora files: the type's name with '-' for '/'.
+constexpr char kTypeIconPath[] = "icons/hicolor/scalable/mimetypes/application-glimmora.svg";
+
+std::string ExecutablePath() {
+  std::error_code ec;
+  fs::path path = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : path.string();
+}
+
+std::string UserDataFolder() {
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  if (dataHome && dataHome[0] == '/') return dataHome;  // a relative one is ignored, as the rules say
+  const char* home = std::getenv("HOME");
+  return home && *home ? std::string(home) + "/.local/share" : std::string();
+}
+
+// <prefix>/share for a program installed as <prefix>/bin/glimplay.
+std::string SystemDataFolder(const std::string& program) {
+  return (fs::path(program).parent_path() / GLIMPLAY_BIN_TO_DATADIR).lexically_normal().string();
+}
+
+bool IsUtf8(const std::string& text) {
+  std::string again;
+  for (size_t at = 0; at < text.size();) glim::AppendUtf8(glim::DecodeUtf8(text, &at), &again);
+  return again == text;
+}
+
+// A desktop entry's string value: backslashes doubled (the only escape a path can need, once
+// line breaks are refused).
+std::string EntryString(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// One argument of an Exec line: quoted when it holds a reserved character (then '"', '`', '$'
+// and '\' take a backslash), '%' doubled, and written as a string value. Nothing for text a
+// desktop entry cannot hold (control characters, not UTF-8).
+std::optional<std::string> ExecArgument(const std::string& argument) {
+  if (!IsUtf8(argument)) return std::nullopt;
+  bool quote = argument.empty();
+  std::string body;
+  for (char c : argument) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
+    if (std::string_view(" \t\"'\\><~|&;$*?#()`").find(c) != std::string_view::npos) quote = true;
+    if (c == '"' || c == '`' || c == '$' || c == '\\') body += '\\';
+    body += c == '%' ? std::string("%%") : std::string(1, c);
+  }
+  return EntryString(quote ? "\"" + body + "\"" : body);
+}
+
+std::optional<std::string> DesktopEntry(const std::string& program) {
+  std::optional<std::string> exec = ExecArgument(program);
+  if (!exec) return std::nullopt;
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Version=1.4\n"
+         "Name=GlimPlay\n"
+         "GenericName=Movie Player\n"
+         "Comment=Play Glimmora movies\n"
+         "Icon=glimplay\n"
+         "TryExec=" + EntryString(program) + "\n"
+         "Exec=" + *exec + " play %u\n"
+         "Terminal=false\n"
+         "MimeType=application/glimmora;\n"
+         "Categories=AudioVideo;Video;Player;\n"
+         "Keywords=movie;animation;Glimmora;\n";
+}
+
+// Written whole to a temporary file and renamed into place, so that no desktop reads half.
+bool WriteFileAtomically(const fs::path& path, const std::string& contents, std::string* error) {
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  if (ec) {
+    *error = path.parent_path().string() + ": " + ec.message();
+    return false;
+  }
+  fs::path temp = path;
+  temp += ".new";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << contents;
+    out.close();
+    if (!out) {
+      *error = temp.string() + ": cannot write";
+      fs::remove(temp, ec);
+      return false;
+    }
+  }
+  fs::permissions(temp, fs::perms(0644), ec);
+  fs::rename(temp, path, ec);
+  if (ec) {
+    *error = path.string() + ": " + ec.message();
+    fs::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+// Runs a program found through PATH: nullopt when it is not installed, else whether it
+// succeeded.
+std::optional<bool> RunTool(const std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+  if (rc == ENOENT) return std::nullopt;
+  if (rc != 0) return false;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Refreshes the MIME and desktop databases under `data`. False when a tool failed.
+bool RefreshDatabases(const fs::path& data) {
+  struct Tool {
+    std::vector<std::string> command;
+    const char* what;
+  };
+  const Tool tools[] = {
+      {{"update-mime-database", (data / "mime").string()}, "the MIME database"},
+      {{"update-desktop-database", "-q", (data / "applications").string()}, "the desktop database"},
+  };
+  bool ok = true;
+  for (const Tool& tool : tools) {
+    std::optional<bool> ran = RunTool(tool.command);
+    if (!ran) {
+      std::cerr << "glimplay: note: " << tool.command[0] << " is not installed; " << tool.what
+                << " sees the change when it is next refreshed\n";
+    } else if (!*ran) {
+      std::cerr << "glimplay: " << tool.command[0] << " failed; " << tool.what << " may not show the change\n";
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool DataFolder(const RegisterArguments& arguments, const std::string& program, std::string* folder) {
+  *folder = arguments.system ? SystemDataFolder(program) : UserDataFolder();
+  if (folder->empty()) std::cerr << "glimplay: no folder for the desktop files: set XDG_DATA_HOME or HOME\n";
+  return !folder->empty();
+}
+
+void UseRegistry(const RegisterArguments& arguments) {
+  if (!arguments.registry.empty()) setenv("GLIMPLAY_REGISTRY", arguments.registry.c_str(), 1);
+}
+
+bool ReportFailure(const char* doing, glim::HResult hr) {
+  if (glim::Succeeded(hr)) return false;
+  std::cerr << "glimplay: " << doing << " failed: " << glim::LastRegistrationError() << " ("
+            << glim::ResultText(hr) << ")\n";
+  return true;
+}
+
+}  // namespace
+
+int RunRegister(const RegisterArguments& arguments) {
+  UseRegistry(arguments);
+  std::string program = ExecutablePath();
+  std::string data;
+  if (program.empty()) {
+    std::cerr << "glimplay: cannot tell where this program is\n";
+    return kExitFailed;
+  }
+  std::optional<std::string> entry = DesktopEntry(program);
+  if (!entry) {
+    std::cerr << "glimplay: the program's path " << program << " cannot be written in a desktop entry\n";
+    return kExitFailed;
+  }
+  if (!DataFolder(arguments, program, &data)) return kExitFailed;
+  if (ReportFailure("registration", DllRegisterServer())) return kExitFailed;
+  std::cout << "registered " << glim::LoadedModulePath() << " in " << glim::RegistryFilePath() << "\n";
+
+  const DesktopFile files[] = {
+      {kMimePackagePath, kMimePackageXml},
+      {kDesktopEntryPath, *entry},
+      {kAppIconPath, kIconSvg},
+      {kTypeIconPath, kIconSvg},
+  };
+  for (const DesktopFile& file : files) {
+    std::string error;
+    if (!WriteFileAtomically(fs::path(data) / file.relativePath, file.contents, &error)) {
+      std::cerr << "glimplay: " << error << "\n";
+      return kExitFailed;
+    }
+  }
+  if (!RefreshDatabases(data)) return kExitFailed;
+  std::cout << "movies (*.glm, application/glimmora) open with " << program << " play; desktop files in "
+            << data << "\n";
+  return kExitOk;
+}
+
+int RunUnregister(const RegisterArguments& arguments) {
+  UseRegistry(arguments);
+  std::string data;
+  if (!DataFolder(arguments, ExecutablePath(), &data)) return kExitFailed;
+  if (ReportFailure("unregistration", DllUnregisterServer())) return kExitFailed;
+  std::cout << "unregistered the player from " << glim::RegistryFilePath() << "\n";
+  for (const char* relative : {kMimePackagePath, kDesktopEntryPath, kAppIconPath, kTypeIconPath}) {
+    std::error_code ec;
+    fs::remove(fs::path(data) / relative, ec);
+    if (ec) {
+      std::cerr << "glimplay: " << (fs::path(data) / relative).string() << ": " << ec.message() << "\n";
+      return kExitFailed;
+    }
+  }
+  if (!RefreshDatabases(data)) return kExitFailed;
+  std::cout << "removed the desktop files from " << data << "\n";
+  return kExitOk;
+}
+
+}  // namespace glimplay
