@@ -1,7 +1,7 @@
 # bash completion for glimplay: commands, options, option values, movies (*.glm) and images.
 _glimplay() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-  local commands="info render export drive bench"
+  local commands="info render export drive bench play register unregister"
   local view="--width --height --quality --scale --align --surface-format --bgcolor"
   if [[ $COMP_CWORD -eq 1 ]]; then
     COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
@@ -14,7 +14,8 @@ _glimplay() {
     --format) COMPREPLY=($(compgen -W "png y4m" -- "$cur")); return ;;
     --align) COMPREPLY=($(compgen -W "L R T B LT LB RT RB" -- "$cur")); return ;;
     --width|--height|--frame|--from|--to|--bgcolor|--seconds|--frames|--param|--base|--download-chunk|--download-interval) return ;;
-    --script) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+    --script|--registry) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+    --on-command) COMPREPLY=($(compgen -c -- "$cur")); return ;;
     -o|--output) COMPREPLY=($(compgen -f -- "$cur")); return ;;
   esac
   local options
@@ -24,6 +25,8 @@ _glimplay() {
     export) options="-o --output --from --to --format --as-played --seconds -q --quiet $view --help" ;;
     drive) options="--width --height --script --param --base --download-chunk --download-interval --help" ;;
     bench) options="--width --height --quality --frames --full --json --help" ;;
+    play) options="--param --width --height --fullscreen --on-command --help" ;;
+    register|unregister) options="--registry --user --system --help" ;;
     *) return ;;
   esac
   if [[ $cur == -* ]]; then
