@@ -5,6 +5,7 @@
 #include <iostream>
 #include <vector>
 
+#include "control/activation.h"
 #include "drive_host.h"
 #include "drive_script.h"
 #include "movie_file.h"
@@ -229,7 +230,21 @@ int RunDrive(const DriveArguments& arguments) {
 
   DriveHostOptions options{arguments.base, arguments.downloadChunk, arguments.downloadInterval};
   DriveHost host(options);
-  if (!host.Create(nullptr, &error) || !host.LoadParams(params, &error)) {
+  // By name, as a container creates it: the registry names the module, which is loaded and asked
+  // for the class. Otherwise the control linked into this program.
+  glim::RefPtr<glim::Unknown> named;
+  if (!arguments.progId.empty()) {
+    void* raw = nullptr;
+    std::string why;
+    glim::HResult hr = glim::CreateObjectByProgId(arguments.progId, glim::Unknown::kIid, &raw, &why);
+    named = glim::RefPtr<glim::Unknown>::Adopt(static_cast<glim::Unknown*>(raw));
+    if (glim::Failed(hr)) {
+      std::cerr << "glimplay: cannot create '" << arguments.progId << "': " << (why.empty() ? glim::ResultText(hr) : why)
+                << "\n";
+      return 1;
+    }
+  }
+  if (!host.Create(named.Get(), &error) || !host.LoadParams(params, &error)) {
     std::cerr << "glimplay: " << error << "\n";
     return 1;
   }

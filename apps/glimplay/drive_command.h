@@ -21,6 +21,7 @@ struct DriveArguments {
   std::string base;                  // the document's location; default: the current directory
   uint32_t downloadChunk = 0;        // a local movie arrives in pieces of this many bytes
   uint32_t downloadInterval = 0;     // one piece every this many clock milliseconds
+  std::string progId;                // create the control by this name through the registry
 };
 
 // The process exit status: 0 done, 1 the movie cannot be read, 2 a mistake in the script or

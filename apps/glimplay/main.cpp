@@ -134,6 +134,10 @@ int main(int argc, char** argv) {
                            "A local movie arrives in pieces of this many bytes (default: all at once)")
       ->type_name("BYTES")
       ->check(glimcli::WholeNumber(0, INT32_MAX));
+  driveCommand->add_option("--progid", drive.progId,
+                           "Create the player by this registered name, such as Glimmora.Glimmora, "
+                           "as a container does (default: the player built into this program)")
+      ->type_name("NAME");
   driveCommand->add_option("--download-interval", drive.downloadInterval,
                            "Milliseconds of play between two pieces (default: 0)")
       ->type_name("MS")

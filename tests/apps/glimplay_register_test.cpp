@@ -161,3 +161,31 @@ TEST(Register, ADamagedRegistryIsRefusedWithItsLineAndAKilledWriteLeavesTheOldFi
 
 }  // namespace
 }  // namespace glim
+
+namespace glim {
+namespace {
+
+// A container that knows the player only by its registered name: the registry names the module,
+// the module is loaded, and its class factory makes the control that plays the movie.
+TEST(Register, ThePlayerIsCreatedByItsRegisteredName) {
+  testing::ScratchDir dir("register-progid");
+  std::string registry = dir.Path("registry.reg");
+  std::string env = "env XDG_DATA_HOME='" + dir.Path("data") + "' GLIMPLAY_REGISTRY='" + registry + "' ";
+  const std::string text = "wait 200\nstate\n";
+  std::string script = dir.Write("script.txt", std::vector<uint8_t>(text.begin(), text.end()));
+  testing::CommandRun before = testing::RunCommand(
+      env + GLIMPLAY_CLI, std::string("drive --progid Glimmora.Glimmora ") + GLIMPLAY_DEMO_MOVIE + " --script " + script,
+      true);
+  EXPECT_EQ(before.status, 1) << before.out;  // not registered yet
+  EXPECT_NE(before.out.find("Glimmora.Glimmora"), std::string::npos) << before.out;
+
+  ASSERT_EQ(testing::RunCommand(env + GLIMPLAY_CLI, "register", true).status, 0);
+  testing::CommandRun run = testing::RunCommand(
+      env + GLIMPLAY_CLI, std::string("drive --progid Glimmora.Glimmora ") + GLIMPLAY_DEMO_MOVIE + " --script " + script,
+      true);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("\"event\":\"state\",\"time\":200,\"frame\":2"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace glim
