@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "author/shape_writer.h"
+#include "display/display_fixture.h"
 #include "render/pixel_output.h"
 
 namespace glim::testing {
@@ -10,16 +11,9 @@ namespace {
 
 Rgba ToRgba(uint32_t rgb) { return MakeRgba(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
-void DefineRect(MovieWriter& movie, uint32_t id, const SRect& twips, uint32_t rgb) {
-  ShapeFill fills[] = {SolidFill(ToRgba(rgb))};
-  ShapeRecordWriter records(1, 0);
-  records.ChangeStyle({.moveTo = SPoint{twips.xmin, twips.ymin}, .fill0 = 1});
-  records.LineTo(twips.xmax, twips.ymin);
-  records.LineTo(twips.xmax, twips.ymax);
-  records.LineTo(twips.xmin, twips.ymax);
-  records.LineTo(twips.xmin, twips.ymin);
-  records.End();
-  DefineShape(movie, id, twips, fills, {}, records);
+// A rectangle filled with a colour given as 0x00RRGGBB.
+void DefineColourRect(MovieWriter& movie, uint32_t id, const SRect& twips, uint32_t rgb) {
+  DefineRect(movie, static_cast<uint16_t>(id), twips, ToRgba(rgb));
 }
 
 }  // namespace
@@ -36,7 +30,7 @@ std::vector<uint8_t> ColourFramesMovie(int32_t frames, const FrameHook& hook, bo
   movie.SetFrameRate(0x0A00);  // 10 frames per second
   for (int32_t k = 0; k < frames; ++k) {
     uint32_t id = 1000 + static_cast<uint32_t>(k);
-    DefineRect(movie, id, SRect{0, kStageWidth * 20, 0, kStageHeight * 20}, FrameColour(k));
+    DefineColourRect(movie, id, SRect{0, kStageWidth * 20, 0, kStageHeight * 20}, FrameColour(k));
     if (k > 0) movie.RemoveObject(id - 1, 1);
     movie.PlaceObject(id, 1, Matrix2D{});
     if (hook) hook(movie, k);
@@ -56,9 +50,9 @@ Matrix2D AtPixel(int32_t x, int32_t y) {
 void DefineColourButton(MovieWriter& movie, uint32_t buttonId, const SRect& area,
                         const ActionListWriter& actions) {
   SRect twips{area.xmin * 20, area.xmax * 20, area.ymin * 20, area.ymax * 20};
-  DefineRect(movie, buttonId + 1, twips, kButtonUpColour);
-  DefineRect(movie, buttonId + 2, twips, kButtonOverColour);
-  DefineRect(movie, buttonId + 3, twips, kButtonDownColour);
+  DefineColourRect(movie, buttonId + 1, twips, kButtonUpColour);
+  DefineColourRect(movie, buttonId + 2, twips, kButtonOverColour);
+  DefineColourRect(movie, buttonId + 3, twips, kButtonDownColour);
   ButtonRecord records[] = {
       {kButtonUp | kButtonHitTest, static_cast<uint16_t>(buttonId + 1), 1, Matrix2D{}},
       {kButtonOver, static_cast<uint16_t>(buttonId + 2), 1, Matrix2D{}},
