@@ -73,6 +73,11 @@ int RunBench(const BenchArguments& arguments) {
   view.bestQuality = arguments.quality == "best";
   view.stream.Append(file.bytes.data(), static_cast<int32_t>(file.bytes.size()));
   view.CheckFirstFrame();
+  if (view.CurrentFrame() < 0) {
+    view.AttachWindow(nullptr);
+    std::cerr << "glimplay: " << arguments.movie << ": the movie has no complete frame, so there is nothing to play\n";
+    return 1;
+  }
   window.PumpPaint();
   view.loop = 1;
   view.stopped = 0;  // playing, driven by the ticks below rather than by the window's timer

@@ -257,6 +257,11 @@ int RunDrive(const DriveArguments& arguments) {
     std::cerr << "glimplay: " << host.DownloadError() << "\n";
     return 1;
   }
+  if (host.NotAMovie()) {
+    std::cout.flush();
+    std::cerr << "glimplay: " << arguments.location << ": not a Glimmora movie\n";
+    return 1;
+  }
 
   ScriptRunner runner(&host);
   if (!runner.Run(commands, &error)) {

@@ -193,6 +193,11 @@ bool DriveHost::HeaderKnown() {
   return control_ && glim::Succeeded(control_->GetTotalFrames(&frames));
 }
 
+bool DriveHost::NotAMovie() {
+  int32_t frames = 0;
+  return control_ && control_->GetTotalFrames(&frames) == glim::E_FAIL;
+}
+
 void DriveHost::PumpDownloads() {
   downloads_->Pump(static_cast<uint32_t>(clock_.Now31()), 0);
   if (window_) window_->PumpPaint();

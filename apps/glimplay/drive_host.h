@@ -50,6 +50,8 @@ class DriveHost {
   // The window, and what arrives of the movie until its header is there (real time, bounded).
   void Activate(int32_t width, int32_t height);
   bool HeaderKnown();
+  // The bytes that arrived are no movie (the control's frame count fails rather than waits).
+  bool NotAMovie();
   // The download's failure before the movie's header arrived, if any.
   const std::string& DownloadError() const { return downloadError_; }
 

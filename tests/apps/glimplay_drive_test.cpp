@@ -109,6 +109,12 @@ TEST(Drive, ScriptMistakesAreReportedWithTheirLine) {
     EXPECT_EQ(run.status, 2) << c.script;
     EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
   }
+  std::string junk = dir.Write("junk.glm", std::vector<uint8_t>{'G', 'M', 'V', 'x', 'x', 'x', 'x', 'x', 'x', 'x'});
+  CommandRun notMovie = testing::RunCommand(GLIMPLAY_CLI, "drive " + junk + " --script /dev/null", true);
+  EXPECT_EQ(notMovie.status, 1);
+  EXPECT_NE(notMovie.out.find("junk.glm: not a Glimmora movie"), std::string::npos) << notMovie.out;
+  CommandRun noFrame = testing::RunCommand(GLIMPLAY_CLI, "bench " + junk, true);
+  EXPECT_EQ(noFrame.status, 1);
   CommandRun missing = testing::RunCommand(GLIMPLAY_CLI, "drive " + dir.Path("absent.glm") + " --script /dev/null", true);
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.out.find("absent.glm"), std::string::npos);
