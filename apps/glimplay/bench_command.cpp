@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "frame_renderer.h"
 #include "movie_file.h"
 #include "platform/headless/headless_window.h"
 #include "view/player_view.h"
@@ -15,7 +16,6 @@
 namespace glimplay {
 namespace {
 
-constexpr int32_t kMaxSide = 16384;
 
 struct FrameTimes {
   double framesPerSecond = 0;
@@ -54,10 +54,10 @@ int RunBench(const BenchArguments& arguments) {
     std::cerr << "glimplay: " << error << "\n";
     return 1;
   }
-  const glim::SRect& frame = probe.FrameRect();
-  auto side = [](int64_t twips) { return static_cast<int32_t>(std::clamp<int64_t>(twips / 20, 1, kMaxSide)); };
-  int32_t width = arguments.width > 0 ? arguments.width : side(int64_t{frame.xmax} - frame.xmin);
-  int32_t height = arguments.height > 0 ? arguments.height : side(int64_t{frame.ymax} - frame.ymin);
+  int32_t width = 0, height = 0;  // the movie's frame size, in pixels
+  ChooseSurfaceSize(probe.FrameRect(), 0, 0, &width, &height, &error);
+  if (arguments.width > 0) width = arguments.width;
+  if (arguments.height > 0) height = arguments.height;
   int32_t frames = arguments.frames > 0 ? arguments.frames : std::max<int32_t>(1, probe.FrameCount());
 
   // Set-up, outside the timed part: the movie read, the first frame shown.

@@ -8,6 +8,7 @@
 #include "control/activation.h"
 #include "drive_host.h"
 #include "drive_script.h"
+#include "frame_renderer.h"
 #include "movie_file.h"
 #include "platform/location.h"
 #include "png_writer.h"
@@ -15,7 +16,6 @@
 namespace glimplay {
 namespace {
 
-constexpr int32_t kMaxSide = 16384;
 constexpr int32_t kDefaultWidth = 550, kDefaultHeight = 400;
 
 // A menu item by id, by its text (case-insensitive, the closing dots optional), or by the first
@@ -182,10 +182,10 @@ void ChooseWindowSize(const DriveArguments& arguments, const std::string& base, 
   if (target.kind != glim::DownloadTarget::kFile || !ReadMovieFile(target.where, &file, &ignored) ||
       !OpenMovie(file, &probe, &ignored))
     return;
-  const glim::SRect& frame = probe.FrameRect();
-  auto side = [](int64_t twips) { return static_cast<int32_t>(std::clamp<int64_t>(twips / 20, 1, kMaxSide)); };
-  if (arguments.width <= 0) *width = side(int64_t{frame.xmax} - frame.xmin);
-  if (arguments.height <= 0) *height = side(int64_t{frame.ymax} - frame.ymin);
+  int32_t movieWidth = 0, movieHeight = 0;  // the movie's frame size, in pixels
+  ChooseSurfaceSize(probe.FrameRect(), 0, 0, &movieWidth, &movieHeight, &ignored);
+  if (arguments.width <= 0) *width = movieWidth;
+  if (arguments.height <= 0) *height = movieHeight;
 }
 
 bool ParseParams(const std::vector<std::string>& raw, std::vector<std::pair<std::string, std::string>>* params,
