@@ -221,7 +221,7 @@ bool ParseArgument(std::string_view word, Argument* out) {
 }
 
 uint32_t ChannelByte(const Argument& a) {
-  double v = a.percent ? a.value * 2.55 : a.value;
+  double v = a.percent ? a.value * 255 / 100 : a.value;
   return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 255.0)));
 }
 

@@ -17,11 +17,37 @@ constexpr size_t kSamplesPerSubPath = 64;
 // Points per curve segment of the flattened outline.
 constexpr int kPointsPerCurve = 8;
 
-using Polygon = std::vector<Point>;
-
 Point Lerp(Point a, Point b, double t) {
   return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
+
+double SignedArea(const Polygon& p) {
+  double twice = 0;
+  for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+    twice += (p[j].x - p[i].x) * (p[j].y + p[i].y);
+  return twice / 2;
+}
+
+enum class Relation { Outside, Inside, Crossing };
+
+// Where polygon `a` lies relative to polygon `b`, judged by a sample of its points.
+Relation RelationOf(const Polygon& a, const Polygon& b) {
+  size_t step = std::max<size_t>(1, a.size() / kSamplesPerSubPath);
+  size_t inside = 0, tested = 0;
+  for (size_t i = 0; i < a.size(); i += step, ++tested) inside += InsidePolygon(b, a[i]) ? 1 : 0;
+  if (inside == 0) return Relation::Outside;
+  return inside == tested ? Relation::Inside : Relation::Crossing;
+}
+
+FillLayers EvenOdd(size_t count, bool approximate) {
+  FillLayers result;
+  result.layers.emplace_back(count);
+  std::iota(result.layers[0].begin(), result.layers[0].end(), size_t{0});
+  result.approximate = approximate;
+  return result;
+}
+
+}  // namespace
 
 Polygon Flattened(const SubPath& sub) {
   Polygon poly{sub.start};
@@ -43,14 +69,7 @@ Polygon Flattened(const SubPath& sub) {
   return poly;
 }
 
-double SignedArea(const Polygon& p) {
-  double twice = 0;
-  for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
-    twice += (p[j].x - p[i].x) * (p[j].y + p[i].y);
-  return twice / 2;
-}
-
-bool Inside(const Polygon& p, Point q) {
+bool InsidePolygon(const Polygon& p, Point q) {
   bool in = false;
   for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
     if ((p[i].y > q.y) != (p[j].y > q.y) &&
@@ -59,27 +78,6 @@ bool Inside(const Polygon& p, Point q) {
   }
   return in;
 }
-
-enum class Relation { Outside, Inside, Crossing };
-
-// Where polygon `a` lies relative to polygon `b`, judged by a sample of its points.
-Relation RelationOf(const Polygon& a, const Polygon& b) {
-  size_t step = std::max<size_t>(1, a.size() / kSamplesPerSubPath);
-  size_t inside = 0, tested = 0;
-  for (size_t i = 0; i < a.size(); i += step, ++tested) inside += Inside(b, a[i]) ? 1 : 0;
-  if (inside == 0) return Relation::Outside;
-  return inside == tested ? Relation::Inside : Relation::Crossing;
-}
-
-FillLayers EvenOdd(size_t count, bool approximate) {
-  FillLayers result;
-  result.layers.emplace_back(count);
-  std::iota(result.layers[0].begin(), result.layers[0].end(), size_t{0});
-  result.approximate = approximate;
-  return result;
-}
-
-}  // namespace
 
 FillLayers NonzeroFillLayers(const std::vector<SubPath>& path) {
   size_t n = path.size();

@@ -27,4 +27,9 @@ struct FillLayers {
 // The layers for a path whose segments are lines, quadratics and cubics (no arcs).
 FillLayers NonzeroFillLayers(const std::vector<SubPath>& path);
 
+// A sub-path as a closed polygon (curves by a few points each), and the even-odd inside test.
+using Polygon = std::vector<Point>;
+Polygon Flattened(const SubPath& sub);
+bool InsidePolygon(const Polygon& polygon, Point p);
+
 }  // namespace glmc

@@ -842,24 +842,55 @@ class Importer {
     return fill;
   }
 
-  // In one shape every stroke paints over every fill: say so when a later fill overlaps an
-  // earlier stroke.
+  // In one shape every stroke paints over every fill: say so when a later fill meets an earlier
+  // stroke.
   void CheckStrokeOrder(const SvgPart& part) {
     const std::vector<ShapePath>& paths = part.shape.paths;
     for (size_t i = 0; i < paths.size(); ++i) {
       if (!paths[i].line.present) continue;
-      Bounds stroke = PathBounds(paths[i].geometry);
-      double half = paths[i].line.width.value_or(1) / 2;
-      stroke = {stroke.xmin - half, stroke.ymin - half, stroke.xmax + half, stroke.ymax + half};
       for (size_t j = i + 1; j < paths.size(); ++j)
-        if (paths[j].fill.kind != FillKind::None && Overlap(stroke, PathBounds(paths[j].geometry))) {
+        if (paths[j].fill.kind != FillKind::None && FillMeetsStroke(paths[j], paths[i])) {
           std::string where = part.name.empty() ? "the drawing" : "part '" + part.name + "'";
           drawing_.warnings.push_back(
-              "in " + where + ", a stroke may show over a fill drawn after it: in one shape "
-              "every stroke paints over every fill (\"groups\": true keeps top-level groups apart)");
+              "in " + where + ", a stroke shows over a fill drawn after it: in one shape every "
+              "stroke paints over every fill (\"groups\": true keeps top-level groups apart)");
           return;
         }
     }
+  }
+
+  // Whether the fill covers part of the stroke: a point of the stroke's path inside the fill, or
+  // a point of the fill's outline within reach of the stroke. Too many points to compare count
+  // as meeting when the boxes overlap.
+  static bool FillMeetsStroke(const ShapePath& fill, const ShapePath& stroke) {
+    double half = stroke.line.width.value_or(1) / 2;
+    Bounds reach = PathBounds(stroke.geometry);
+    reach = {reach.xmin - half, reach.ymin - half, reach.xmax + half, reach.ymax + half};
+    if (!Overlap(reach, PathBounds(fill.geometry))) return false;
+    std::vector<Polygon> area, line;
+    size_t areaPoints = 0, linePoints = 0;
+    for (const SubPath& sub : fill.geometry) areaPoints += area.emplace_back(Flattened(sub)).size();
+    for (const SubPath& sub : stroke.geometry) linePoints += line.emplace_back(Flattened(sub)).size();
+    constexpr double kMaxComparisons = 4e6;
+    if (double(areaPoints) * double(linePoints) > kMaxComparisons) return true;
+    for (const Polygon& polyline : line)
+      for (Point p : polyline) {
+        bool inside = false;
+        for (const Polygon& outline : area) inside ^= InsidePolygon(outline, p);
+        if (inside) return true;
+      }
+    for (const Polygon& outline : area)
+      for (Point q : outline)
+        for (size_t k = 0; k < line.size(); ++k)
+          for (size_t m = 0; m + 1 < line[k].size() || (stroke.geometry[k].closed && m < line[k].size()); ++m)
+            if (SegmentDistance(q, line[k][m], line[k][(m + 1) % line[k].size()]) <= half) return true;
+    return false;
+  }
+
+  static double SegmentDistance(Point p, Point a, Point b) {
+    double dx = b.x - a.x, dy = b.y - a.y, length = dx * dx + dy * dy;
+    double t = length > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length, 0.0, 1.0) : 0;
+    return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
   }
 
   SvgImportOptions options_;

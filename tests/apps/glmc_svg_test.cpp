@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <png.h>
+#include <nlohmann/json.hpp>
 
 #include "glmc/compiler.h"
 #include "glmc/css_colour.h"
@@ -94,29 +97,32 @@ class GlmcSvgTest : public ::testing::Test {
   // A movie of the SVG's size showing the whole drawing at the origin on white.
   CommandRun Compile(const std::string& svg, int width, int height, const std::string& entry = "",
                      const std::string& timeline = "") {
-    std::string source = R"({"movie": {"width": )" + std::to_string(width) + R"(, "height": )" +
-                         std::to_string(height) + R"(, "background": "#FFFFFF"},
-      "library": {"art": {"svg": ")" + svg + "\"" + entry + R"(}},
-      "timeline": [{"place": [)" +
-                         (timeline.empty() ? R"({"character": "art", "depth": 1})" : timeline) +
+    std::string source = R"~({"movie": {"width": )~" + std::to_string(width) + R"~(, "height": )~" +
+                         std::to_string(height) + R"~(, "background": "#FFFFFF"},
+      "library": {"art": {"svg": ")~" + svg + "\"" + entry + R"~(}},
+      "timeline": [{"place": [)~" +
+                         (timeline.empty() ? R"~({"character": "art", "depth": 1})~" : timeline) +
                          "]}]}";
     Write("movie.json", source);
     return RunCommand(GLMC_CLI, Path("movie.json") + " -o " + Path("movie.glm"), true);
   }
 
-  // Our rendering and rsvg-convert's of the same file at the same size.
-  Agreement RenderBoth(const std::string& svg, int width, int height) {
+  // Our rendering and rsvg-convert's of the same file, `scale` times the drawing's size.
+  Agreement RenderBoth(const std::string& svg, int width, int height, int scale = 1) {
     CommandRun compiled = Compile(svg, width, height);
     EXPECT_EQ(compiled.status, 0) << compiled.out;
-    CommandRun ours = RunCommand(GLIMPLAY_CLI, "render " + Path("movie.glm") + " -o " + Path("ours.png"), true);
+    std::string size = " --width " + std::to_string(width * scale) + " --height " +
+                       std::to_string(height * scale);
+    CommandRun ours =
+        RunCommand(GLIMPLAY_CLI, "render " + Path("movie.glm") + size + " -o " + Path("ours.png"), true);
     EXPECT_EQ(ours.status, 0) << ours.out;
-    CommandRun theirs = RunShell("rsvg-convert -w " + std::to_string(width) + " -h " +
-                                 std::to_string(height) + " -b white -o " + Path("reference.png") +
-                                 " " + svg + " 2>&1");
+    CommandRun theirs = RunShell("rsvg-convert -w " + std::to_string(width * scale) + " -h " +
+                                 std::to_string(height * scale) + " -b white -o " +
+                                 Path("reference.png") + " " + svg + " 2>&1");
     EXPECT_EQ(theirs.status, 0) << theirs.out;
     Picture a = ReadPng(Path("ours.png")), b = ReadPng(Path("reference.png"));
-    EXPECT_EQ(a.width, width);
-    EXPECT_EQ(b.width, width);
+    EXPECT_EQ(a.width, width * scale);
+    EXPECT_EQ(b.width, width * scale);
     if (a.width != b.width || a.height != b.height || a.width == 0) return {};
     return Compare(a, b);
   }
@@ -133,23 +139,25 @@ TEST_F(GlmcSvgTest, FixturesAgreeWithRsvgAwayFromEdges) {
   if (!HaveRsvg()) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
   struct Fixture {
     const char* file;
-    int width, height;
+    int width, height;  // the drawing's
+    int scale;
   };
   const Fixture fixtures[] = {
-      {"shapes.svg", 160, 120},
-      {"transforms.svg", 200, 150},
-      {"gradients.svg", 200, 140},
-      {"paths.svg", 220, 120},
-      // Rendered at twice the size: the viewBox scales everything.
-      {"gradients.svg", 400, 280},
+      {"shapes.svg", 160, 120, 1},
+      {"transforms.svg", 200, 150, 1},
+      {"gradients.svg", 200, 140, 1},
+      {"paths.svg", 220, 120, 1},
+      // Twice the size: the player's view and rsvg's viewBox scale alike.
+      {"gradients.svg", 200, 140, 2},
+      {"paths.svg", 220, 120, 2},
   };
   for (const Fixture& f : fixtures) {
-    Agreement agreement = RenderBoth(kFixtures + f.file, f.width, f.height);
+    Agreement agreement = RenderBoth(kFixtures + f.file, f.width, f.height, f.scale);
     std::printf("[ figures  ] %s at %dx%d: %ld of %ld pixels away from edges differ by more than "
                 "%d (%.3f%%)\n",
-                f.file, f.width, f.height, agreement.differing, agreement.interior, kThreshold,
-                agreement.Share() * 100);
-    EXPECT_GT(agreement.interior, long(f.width) * f.height / 2) << f.file;
+                f.file, f.width * f.scale, f.height * f.scale, agreement.differing,
+                agreement.interior, kThreshold, agreement.Share() * 100);
+    EXPECT_GT(agreement.interior, long(f.width) * f.height * f.scale * f.scale / 2) << f.file;
     EXPECT_LT(agreement.Share(), kMaxShare) << f.file;
   }
 }
@@ -160,12 +168,12 @@ TEST_F(GlmcSvgTest, ViewBoxAlignmentAgreesWithRsvg) {
   const char* aligns[] = {"xMinYMin meet", "xMidYMid meet", "xMaxYMax meet", "xMinYMax meet",
                           "xMaxYMin meet", "none", "xMidYMin slice"};
   for (const char* align : aligns)
-    for (const char* size : {R"(width="160" height="80")", R"(width="80" height="160")"}) {
-      std::string svg = std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" )") + size +
-                        R"( viewBox="10 10 100 100" preserveAspectRatio=")" + align + R"(">
+    for (const char* size : {R"~(width="160" height="80")~", R"~(width="80" height="160")~"}) {
+      std::string svg = std::string(R"~(<svg xmlns="http://www.w3.org/2000/svg" )~") + size +
+                        R"~( viewBox="10 10 100 100" preserveAspectRatio=")~" + align + R"~(">
           <rect x="10" y="10" width="100" height="100" fill="#E0E0F0"/>
           <circle cx="60" cy="60" r="40" fill="#C04020"/>
-          <rect x="20" y="20" width="30" height="20" fill="#2040C0"/></svg>)";
+          <rect x="20" y="20" width="30" height="20" fill="#2040C0"/></svg>)~";
       Write("aspect.svg", svg);
       bool wide = size[7] == '1';
       Agreement agreement = RenderBoth(Path("aspect.svg"), wide ? 160 : 80, wide ? 80 : 160);
@@ -223,8 +231,8 @@ TEST(CssColour, FormsAndMistakes) {
 // The source's colours take every opaque form and refuse alpha with a clear message.
 TEST_F(GlmcSvgTest, SourceColoursRefuseAlpha) {
   auto compile = [&](const std::string& colour) {
-    Write("c.json", R"({"movie": {"width": 10, "height": 10, "background": ")" + colour +
-                        R"("}, "timeline": [{}]})");
+    Write("c.json", R"~({"movie": {"width": 10, "height": 10, "background": ")~" + colour +
+                        R"~("}, "timeline": [{}]})~");
     return RunCommand(GLMC_CLI, Path("c.json") + " --check", true);
   };
   for (const char* opaque : {"teal", "#0F0", "rgb(0 50% 100%)", "#102030"})
@@ -240,7 +248,7 @@ TEST_F(GlmcSvgTest, SourceColoursRefuseAlpha) {
 }
 
 std::string Svg(const std::string& body) {
-  return R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="100" height="100">)" +
+  return R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="100" height="100">)~" +
          body + "</svg>";
 }
 
@@ -253,38 +261,38 @@ TEST(SvgImport, WarnsAboutWhatItCannotDraw) {
   const Case cases[] = {
       {"\n<rect id=\"r\" width=\"9\" height=\"9\" opacity=\"0.5\"/>",
        "line 2, <rect id=\"r\">: opacity below 1 is not supported; drawn opaque"},
-      {R"(<rect width="9" height="9" fill="red" fill-opacity="0.3"/>)", "opacity below 1"},
-      {R"(<rect width="9" height="9" fill="rgba(0,0,0,0.5)"/>)", "colours with alpha"},
-      {R"(<g filter="url(#f)"><rect width="9" height="9"/></g>)", "<g>: filter is not supported"},
-      {R"(<rect width="9" height="9" mask="url(#m)"/>)", "mask is not supported"},
-      {R"(<rect width="9" height="9" clip-path="url(#c)"/>)", "clip-path is not supported"},
-      {R"(<text x="1" y="9">Hi</text>)", "<text>: text is not imported"},
-      {R"(<image href="a.png" width="9" height="9"/>)", "images are not imported"},
-      {R"(<pattern id="p"/><rect width="9" height="9" fill="url(#p)"/>)",
+      {R"~(<rect width="9" height="9" fill="red" fill-opacity="0.3"/>)~", "opacity below 1"},
+      {R"~(<rect width="9" height="9" fill="rgba(0,0,0,0.5)"/>)~", "colours with alpha"},
+      {R"~(<g filter="url(#f)"><rect width="9" height="9"/></g>)~", "<g>: filter is not supported"},
+      {R"~(<rect width="9" height="9" mask="url(#m)"/>)~", "mask is not supported"},
+      {R"~(<rect width="9" height="9" clip-path="url(#c)"/>)~", "clip-path is not supported"},
+      {R"~(<text x="1" y="9">Hi</text>)~", "<text>: text is not imported"},
+      {R"~(<image href="a.png" width="9" height="9"/>)~", "images are not imported"},
+      {R"~(<pattern id="p"/><rect width="9" height="9" fill="url(#p)"/>)~",
        "<pattern> paint (#p) is not supported"},
-      {R"(<path d="M0 0 L9 9" stroke="red" stroke-dasharray="2 2"/>)", "dashes are not supported"},
-      {R"(<path d="M0 0 L9 9" stroke="red"/>)", "stroke-linecap butt is drawn round"},
-      {R"(<rect width="9" height="9" stroke="red" stroke-linejoin="bevel"/>)",
+      {R"~(<path d="M0 0 L9 9" stroke="red" stroke-dasharray="2 2"/>)~", "dashes are not supported"},
+      {R"~(<path d="M0 0 L9 9" stroke="red"/>)~", "stroke-linecap butt is drawn round"},
+      {R"~(<rect width="9" height="9" stroke="red" stroke-linejoin="bevel"/>)~",
        "stroke-linejoin bevel is drawn round"},
-      {R"(<use href="other.svg#a"/>)", "in another file; references are not followed"},
-      {R"(<use href="#missing"/>)", "no element with id 'missing'"},
-      {R"(<path d="M0 0 L9 9 X"/>)", "path data: unknown command 'X' at character 11; drawn up to there"},
-      {R"(<style>rect { fill: red }</style>)", "style sheets are not applied"},
-      {R"(<radialGradient id="g" fx="0.2"><stop stop-color="red"/><stop offset="1"/></radialGradient>
-          <rect width="9" height="9" fill="url(#g)"/>)",
+      {R"~(<use href="other.svg#a"/>)~", "in another file; references are not followed"},
+      {R"~(<use href="#missing"/>)~", "no element with id 'missing'"},
+      {R"~(<path d="M0 0 L9 9 X"/>)~", "path data: unknown command 'X' at character 11; drawn up to there"},
+      {R"~(<style>rect { fill: red }</style>)~", "style sheets are not applied"},
+      {R"~(<radialGradient id="g" fx="0.2"><stop stop-color="red"/><stop offset="1"/></radialGradient>
+          <rect width="9" height="9" fill="url(#g)"/>)~",
        "the focal point is not supported"},
-      {R"(<linearGradient id="g" spreadMethod="reflect"><stop stop-color="red"/><stop offset="1"/></linearGradient>
-          <rect width="9" height="9" fill="url(#g)"/>)",
+      {R"~(<linearGradient id="g" spreadMethod="reflect"><stop stop-color="red"/><stop offset="1"/></linearGradient>
+          <rect width="9" height="9" fill="url(#g)"/>)~",
        "spreadMethod reflect is drawn as pad"},
-      {R"(<linearGradient id="g"><stop stop-color="red" stop-opacity="0.5"/><stop offset="1"/></linearGradient>
-          <rect width="9" height="9" fill="url(#g)"/>)",
+      {R"~(<linearGradient id="g"><stop stop-color="red" stop-opacity="0.5"/><stop offset="1"/></linearGradient>
+          <rect width="9" height="9" fill="url(#g)"/>)~",
        "stop-opacity below 1"},
-      {R"(<path d="M0 0 h9 v9 h-9 z M5 5 h9 v9 h-9 z M20 20 h5 v5 z" fill="red"/>)",
+      {R"~(<path d="M0 0 h9 v9 h-9 z M5 5 v9 h9 v-9 z" fill="red"/>)~",
        "fill-rule nonzero with crossing outlines"},
-      {R"(<path d="M0 0 h30 v30 h-30 z M5 5 h9 v9 h-9 z M10 10 h9 v9 h-9 z" fill="red"/>)",
+      {R"~(<path d="M0 0 h30 v30 h-30 z M5 5 h9 v9 h-9 z M10 10 h9 v9 h-9 z" fill="red"/>)~",
        "fill-rule nonzero with crossing outlines"},
-      {R"(<circle r="5" stroke="black" stroke-linejoin="round"/><rect width="9" height="9"/>)",
-       "in the drawing, a stroke may show over a fill drawn after it"},
+      {R"~(<circle r="5" stroke="black" stroke-linejoin="round"/><rect width="9" height="9"/>)~",
+       "in the drawing, a stroke shows over a fill drawn after it"},
   };
   for (const Case& c : cases) {
     glmc::SvgDrawing drawing = glmc::ImportSvg(Svg(c.body), {});
@@ -296,20 +304,26 @@ TEST(SvgImport, WarnsAboutWhatItCannotDraw) {
   }
   // Well-formed drawings of what the format holds warn about nothing.
   glmc::SvgDrawing clean = glmc::ImportSvg(
-      Svg(R"(<title>t</title><rect width="9" height="9" fill="teal" stroke="red" stroke-linejoin="round"/>
-             <path d="M0 0 h30 v30 h-30 z M5 5 v9 h9 v-9 z" fill="red"/>)"),
+      Svg(R"~(<title>t</title><path d="M0 0 h30 v30 h-30 z M5 5 v9 h9 v-9 z" fill="red"/>
+             <path d="M0 0 h9 v9 h-9 z M5 5 h9 v9 h-9 z" fill="red"/>
+             <rect width="9" height="9" fill="teal" stroke="red" stroke-linejoin="round"/>)~"),
       {});
   EXPECT_TRUE(clean.warnings.empty()) << clean.warnings.front();
 }
 
 // Untrusted files: cycles, deep nesting and runaway copies end in a clear error.
 TEST(SvgImport, RefusesWhatWouldNotEnd) {
-  std::string deep;
-  for (int i = 0; i < glmc::kMaxSvgDepth + 1; ++i) deep += "<g>";
-  deep += "<rect width=\"1\" height=\"1\"/>";
-  for (int i = 0; i < glmc::kMaxSvgDepth + 1; ++i) deep += "</g>";
+  auto nested = [](int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += "<g>";
+    text += "<rect width=\"1\" height=\"1\"/>";
+    for (int i = 0; i < levels; ++i) text += "</g>";
+    return Svg(text);
+  };
+  // At the edge: the rect under 255 groups stands at level 256.
+  EXPECT_EQ(glmc::ImportSvg(nested(glmc::kMaxSvgDepth - 1), {}).parts[0].shape.paths.size(), 1u);
   // Ten uses of the level below on each of seven levels: 10^7 copies.
-  std::string bomb = R"(<rect id="l0" width="1" height="1"/>)";
+  std::string bomb = R"~(<rect id="l0" width="1" height="1"/>)~";
   for (int level = 1; level <= 7; ++level) {
     bomb += "<g id=\"l" + std::to_string(level) + "\">";
     for (int i = 0; i < 10; ++i) bomb += "<use href=\"#l" + std::to_string(level - 1) + "\"/>";
@@ -320,9 +334,9 @@ TEST(SvgImport, RefusesWhatWouldNotEnd) {
     std::string error;
   };
   const Case cases[] = {
-      {Svg(R"(<g id="a"><use href="#a"/></g>)"), "<use>: refers back to itself through '#a'"},
-      {Svg(R"(<use id="b" href="#c"/><use id="c" href="#b"/>)"), "refers back to itself"},
-      {Svg(deep), "elements nest deeper than 256 levels"},
+      {Svg(R"~(<g id="a"><use href="#a"/></g>)~"), "<use>: refers back to itself through '#a'"},
+      {Svg(R"~(<use id="b" href="#c"/><use id="c" href="#b"/>)~"), "refers back to itself"},
+      {nested(glmc::kMaxSvgDepth), "elements nest deeper than 256 levels"},
       {Svg(bomb), "more than 100000 elements to draw"},
       {"<svg><rect></svg>", "line 1: not well-formed XML"},
       {"<html/>", "the document is not an SVG drawing (its root is <html>)"},
@@ -340,13 +354,13 @@ TEST(SvgImport, RefusesWhatWouldNotEnd) {
 // Huge numbers are refused where they would leave the movie's ranges, never turned into
 // infinities or wrapped coordinates.
 TEST_F(GlmcSvgTest, HugeNumbersAreErrorsOfTheSource) {
-  Write("huge.svg", Svg(R"(<rect width="1e30" height="9"/>)"));
+  Write("huge.svg", Svg(R"~(<rect width="1e30" height="9"/>)~"));
   CommandRun run = Compile(Path("huge.svg"), 10, 10);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("/library/art/svg: a point lies outside the coordinate range"),
             std::string::npos)
       << run.out;
-  Write("inf.svg", Svg(R"(<rect width="1e999" height="9" fill="red"/><rect width="9" height="9" stroke="red" stroke-width="1e999"/>)"));
+  Write("inf.svg", Svg(R"~(<rect width="1e999" height="9" fill="red"/><rect width="9" height="9" stroke="red" stroke-width="1e999"/>)~"));
   run = Compile(Path("inf.svg"), 10, 10);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("inf.svg: line 1, <rect>: cannot read width '1e999'"),
@@ -358,24 +372,54 @@ TEST_F(GlmcSvgTest, HugeNumbersAreErrorsOfTheSource) {
 // With "groups", each top-level element is a shape of its own, named by id or number, and the
 // SVG file counts as an input of the source.
 TEST_F(GlmcSvgTest, GroupsBecomeShapesOfTheirOwn) {
-  Write("parts.svg", Svg(R"(<g id="back"><rect width="50" height="50" fill="navy"/></g>
-      <circle cx="50" cy="50" r="20" fill="gold"/><defs><rect id="unused"/></defs>)"));
-  CommandRun run = Compile(Path("parts.svg"), 100, 100, R"(, "groups": true)",
-                           R"({"character": "art/back", "depth": 1},
-                              {"character": "art/2", "depth": 2, "translate": [10, 0]})");
+  Write("parts.svg", Svg(R"~(<g id="back"><rect width="50" height="50" fill="navy"/></g>
+      <circle cx="50" cy="50" r="20" fill="gold"/><defs><rect id="unused"/></defs>)~"));
+  // Both parts placed alike draw what the whole drawing draws.
+  CommandRun run = Compile(Path("parts.svg"), 100, 100, R"~(, "groups": true)~",
+                           R"~({"character": "art/back", "depth": 1},
+                              {"character": "art/2", "depth": 2})~");
   ASSERT_EQ(run.status, 0) << run.out;
-  CommandRun info = RunCommand(GLIMPLAY_CLI, "info --json " + Path("movie.glm"), false);
-  EXPECT_NE(info.out.find("\"shapes\":2"), std::string::npos) << info.out;
-  run = Compile(Path("parts.svg"), 100, 100, R"(, "groups": true)");
+  nlohmann::json info = nlohmann::json::parse(
+      RunCommand(GLIMPLAY_CLI, "info --json " + Path("movie.glm"), false).out, nullptr, false);
+  EXPECT_EQ(info["characters"], 2) << info;
+  ASSERT_EQ(RunCommand(GLIMPLAY_CLI, "render " + Path("movie.glm") + " -o " + Path("parts.png"), true).status, 0);
+  ASSERT_EQ(Compile(Path("parts.svg"), 100, 100).status, 0);
+  ASSERT_EQ(RunCommand(GLIMPLAY_CLI, "render " + Path("movie.glm") + " -o " + Path("whole.png"), true).status, 0);
+  EXPECT_EQ(ReadPng(Path("parts.png")).rgb, ReadPng(Path("whole.png")).rgb);
+  // Split, the drawing has no shape of the entry's own name.
+  run = Compile(Path("parts.svg"), 100, 100, R"~(, "groups": true)~");
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("no definition named 'art' in the library"), std::string::npos) << run.out;
   // The drawing is one of the source's files, once for all its parts.
   glmc::Source source = glmc::ReadSource(
-      glmc::ParseSourceJson(R"({"movie": {"width": 1, "height": 1}, "timeline": [{}],
-                               "library": {"art": {"svg": "parts.svg", "groups": true}}})"),
+      glmc::ParseSourceJson(R"~({"movie": {"width": 1, "height": 1}, "timeline": [{}],
+                               "library": {"art": {"svg": "parts.svg", "groups": true}}})~"),
       Path(""));
   EXPECT_EQ(source.library.size(), 2u);
   EXPECT_EQ(glmc::ReferencedFiles(source), std::vector<std::filesystem::path>{Path("parts.svg")});
+}
+
+// The fenced block of `language` after `heading` in docs/glmc.md.
+std::string DocsBlock(const std::string& heading, const std::string& language) {
+  std::ifstream docs(std::string(GLIMPLAY_SOURCE_DIR) + "/docs/glmc.md");
+  std::string text{std::istreambuf_iterator<char>(docs), std::istreambuf_iterator<char>()};
+  size_t start = text.find("```" + language + "\n", text.find(heading));
+  if (text.find(heading) == std::string::npos || start == std::string::npos) return "";
+  start += 4 + language.size();
+  return text.substr(start, text.find("```", start) - start);
+}
+
+// The examples of the docs compile as pasted.
+TEST_F(GlmcSvgTest, DocsExamplesCompile) {
+  std::filesystem::create_directories(Path("art"));
+  Write("art/logo.svg", DocsBlock("### SVG drawings\n", "xml"));
+  Write("logo.json", DocsBlock("A complete example: a drawing", "json"));
+  CommandRun run = RunCommand(GLMC_CLI, Path("logo.json"), true);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, "");  // the drawing holds nothing a movie cannot show
+  Write("colours.json", DocsBlock("### Colours\n", "json"));
+  run = RunCommand(GLMC_CLI, Path("colours.json"), true);
+  EXPECT_EQ(run.status, 0) << run.out;
 }
 
 }  // namespace
