@@ -291,6 +291,10 @@ TEST(SvgImport, WarnsAboutWhatItCannotDraw) {
        "fill-rule nonzero with crossing outlines"},
       {R"~(<path d="M0 0 h30 v30 h-30 z M5 5 h9 v9 h-9 z M10 10 h9 v9 h-9 z" fill="red"/>)~",
        "fill-rule nonzero with crossing outlines"},
+      {R"~(<linearGradient id="g"><stop stop-color="red"/><stop offset=".1"/><stop offset=".2"/>
+          <stop offset=".3"/><stop offset=".4"/><stop offset=".5"/><stop offset=".6"/><stop offset=".7"/>
+          <stop offset="1" stop-color="blue"/></linearGradient><rect width="9" height="9" fill="url(#g)"/>)~",
+       "gradients hold at most 8 stops"},
       {R"~(<circle r="5" stroke="black" stroke-linejoin="round"/><rect width="9" height="9"/>)~",
        "in the drawing, a stroke shows over a fill drawn after it"},
   };
@@ -309,6 +313,33 @@ TEST(SvgImport, WarnsAboutWhatItCannotDraw) {
              <rect width="9" height="9" fill="teal" stroke="red" stroke-linejoin="round"/>)~"),
       {});
   EXPECT_TRUE(clean.warnings.empty()) << clean.warnings.front();
+}
+
+// The drawing's size and viewBox decide its size in pixels; the far corner of a rect that
+// fills the viewBox shows where it ends.
+TEST(SvgImport, SizesInUnitsAndFromTheViewBox) {
+  struct Case {
+    const char* attributes;
+    double right, bottom;
+  };
+  const Case cases[] = {
+      {R"~(viewBox="0 0 10 5")~", 10, 5},
+      {R"~(width="1in" height="0.5in" viewBox="0 0 10 5")~", 96, 48},
+      {R"~(width="72pt" height="2.54cm" viewBox="0 0 10 5" preserveAspectRatio="none")~", 96, 96},
+      {R"~(width="40mm" height="20mm" viewBox="0 0 10 5")~", 40 * 96 / 25.4, 20 * 96 / 25.4},
+      {R"~(width="100" height="100" viewBox="0 0 10 5")~", 100, 75},  // meet, centred
+      {R"~(width="30" height="20")~", 10, 5},                        // no viewBox: user units
+  };
+  for (const Case& c : cases) {
+    std::string text = std::string(R"~(<svg xmlns="http://www.w3.org/2000/svg" )~") + c.attributes +
+                       R"~(><rect width="10" height="5"/></svg>)~";
+    glmc::SvgDrawing drawing = glmc::ImportSvg(text, {});
+    ASSERT_EQ(drawing.parts[0].shape.paths.size(), 1u) << c.attributes;
+    const glmc::SubPath& rect = drawing.parts[0].shape.paths[0].geometry[0];
+    glmc::Point corner = rect.segments[1].to;  // M0 0 H10 V5: the second edge ends at (10, 5)
+    EXPECT_NEAR(corner.x, c.right, 1e-9) << c.attributes;
+    EXPECT_NEAR(corner.y, c.bottom, 1e-9) << c.attributes;
+  }
 }
 
 // Untrusted files: cycles, deep nesting and runaway copies end in a clear error.
