@@ -21,6 +21,12 @@ namespace {
 constexpr double kTwipsPerPixel = 20;
 // Links of gradients to gradients (href) followed at the most.
 constexpr int kMaxGradientChain = 16;
+// Fill and line styles of one shape (shape.h).
+constexpr size_t kMaxShapeStyles = 255;
+// Point comparisons spent on telling whether strokes show over later fills, per part.
+constexpr double kMaxStrokeComparisons = 5e7;
+// Warnings listed per drawing; the rest are counted.
+constexpr size_t kMaxWarnings = 50;
 
 enum class ElementKind { Group, Shape, Use, Silent, Unsupported, Unknown };
 
@@ -252,6 +258,8 @@ class Importer {
       Walk(child, context);
     }
     for (SvgPart& part : drawing_.parts) CheckStrokeOrder(part);
+    if (unlisted_)
+      drawing_.warnings.push_back("and " + std::to_string(unlisted_) + " more warnings");
     return std::move(drawing_);
   }
 
@@ -286,7 +294,11 @@ class Importer {
 
   void Warn(pugi::xml_node node, const std::string& message) {
     std::string text = Label(node) + ": " + message;
-    if (warned_.insert(text).second) drawing_.warnings.push_back(text);
+    if (!warned_.insert(text).second) return;
+    if (drawing_.warnings.size() < kMaxWarnings)
+      drawing_.warnings.push_back(text);
+    else
+      ++unlisted_;
   }
   // Once per drawing, at the first element it concerns.
   void WarnOnce(const std::string& key, pugi::xml_node node, const std::string& message) {
@@ -843,36 +855,44 @@ class Importer {
   }
 
   // In one shape every stroke paints over every fill: say so when a later fill meets an earlier
-  // stroke.
+  // stroke. A part with more styles than a shape holds is refused later anyway.
   void CheckStrokeOrder(const SvgPart& part) {
     const std::vector<ShapePath>& paths = part.shape.paths;
+    if (paths.size() > 2 * kMaxShapeStyles) return;
+    std::vector<Bounds> box(paths.size());
+    std::vector<std::vector<Polygon>> flat(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+      box[i] = PathBounds(paths[i].geometry);
+      for (const SubPath& sub : paths[i].geometry) flat[i].push_back(Flattened(sub));
+    }
+    double budget = kMaxStrokeComparisons;
     for (size_t i = 0; i < paths.size(); ++i) {
       if (!paths[i].line.present) continue;
-      for (size_t j = i + 1; j < paths.size(); ++j)
-        if (paths[j].fill.kind != FillKind::None && FillMeetsStroke(paths[j], paths[i])) {
+      double half = paths[i].line.width.value_or(1) / 2;
+      Bounds reach{box[i].xmin - half, box[i].ymin - half, box[i].xmax + half, box[i].ymax + half};
+      for (size_t j = i + 1; j < paths.size(); ++j) {
+        if (paths[j].fill.kind == FillKind::None || !Overlap(reach, box[j])) continue;
+        if (FillMeetsStroke(flat[j], flat[i], paths[i].geometry, half, &budget)) {
           std::string where = part.name.empty() ? "the drawing" : "part '" + part.name + "'";
           drawing_.warnings.push_back(
               "in " + where + ", a stroke shows over a fill drawn after it: in one shape every "
               "stroke paints over every fill (\"groups\": true keeps top-level groups apart)");
           return;
         }
+      }
     }
   }
 
-  // Whether the fill covers part of the stroke: a point of the stroke's path inside the fill, or
-  // a point of the fill's outline within reach of the stroke. Too many points to compare count
-  // as meeting when the boxes overlap.
-  static bool FillMeetsStroke(const ShapePath& fill, const ShapePath& stroke) {
-    double half = stroke.line.width.value_or(1) / 2;
-    Bounds reach = PathBounds(stroke.geometry);
-    reach = {reach.xmin - half, reach.ymin - half, reach.xmax + half, reach.ymax + half};
-    if (!Overlap(reach, PathBounds(fill.geometry))) return false;
-    std::vector<Polygon> area, line;
-    size_t areaPoints = 0, linePoints = 0;
-    for (const SubPath& sub : fill.geometry) areaPoints += area.emplace_back(Flattened(sub)).size();
-    for (const SubPath& sub : stroke.geometry) linePoints += line.emplace_back(Flattened(sub)).size();
-    constexpr double kMaxComparisons = 4e6;
-    if (double(areaPoints) * double(linePoints) > kMaxComparisons) return true;
+  // Whether a fill covers part of a stroke: a point of the stroke's path inside the fill, or a
+  // point of the fill's outline within reach of the stroke. Once the budget of point comparisons
+  // is spent, overlapping boxes count as meeting.
+  static bool FillMeetsStroke(const std::vector<Polygon>& area, const std::vector<Polygon>& line,
+                              const std::vector<SubPath>& stroke, double half, double* budget) {
+    double areaPoints = 0, linePoints = 0;
+    for (const Polygon& p : area) areaPoints += double(p.size());
+    for (const Polygon& p : line) linePoints += double(p.size());
+    *budget -= 2 * areaPoints * linePoints;
+    if (*budget < 0) return true;
     for (const Polygon& polyline : line)
       for (Point p : polyline) {
         bool inside = false;
@@ -881,9 +901,11 @@ class Importer {
       }
     for (const Polygon& outline : area)
       for (Point q : outline)
-        for (size_t k = 0; k < line.size(); ++k)
-          for (size_t m = 0; m + 1 < line[k].size() || (stroke.geometry[k].closed && m < line[k].size()); ++m)
-            if (SegmentDistance(q, line[k][m], line[k][(m + 1) % line[k].size()]) <= half) return true;
+        for (size_t k = 0; k < line.size(); ++k) {
+          size_t n = line[k].size(), edges = stroke[k].closed ? n : n - 1;
+          for (size_t m = 0; m < edges; ++m)
+            if (SegmentDistance(q, line[k][m], line[k][(m + 1) % n]) <= half) return true;
+        }
     return false;
   }
 
@@ -903,6 +925,7 @@ class Importer {
   SvgDrawing drawing_;
   std::set<std::string> warned_;
   std::set<std::string> warnedKeys_;
+  size_t unlisted_ = 0;
 };
 
 }  // namespace
