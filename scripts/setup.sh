@@ -10,6 +10,7 @@ PACKAGES=(
   libfontconfig-dev libfreetype-dev fonts-dejavu-core
   nlohmann-json3-dev libcli11-dev
   libcurl4-openssl-dev
+  libpugixml-dev librsvg2-bin
   libcairo2-dev
   qt6-base-dev xvfb xauth
   clang libclang-rt-14-dev

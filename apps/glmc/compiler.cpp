@@ -51,7 +51,7 @@ Source ReadSource(const Json& root, const std::filesystem::path& directory) {
   source.directory = directory;
   source.movie = ReadMovieSettings(object.Required("movie"), object.At("movie"));
   if (const Json* library = object.Find("library"))
-    source.library = ReadLibrary(*library, object.At("library"));
+    source.library = ReadLibrary(*library, object.At("library"), directory, &source.warnings);
   source.timeline = ReadTimeline(object.Required("timeline"), object.At("timeline"));
   object.Finish();
   return source;
@@ -82,6 +82,10 @@ std::vector<std::filesystem::path> ReferencedFiles(const Source& source) {
       files.push_back(source.directory / bitmap->file);
     else if (const auto* font = std::get_if<FontDef>(&definition.body))
       files.push_back(source.directory / font->file);
+    else if (const auto* shape = std::get_if<ShapeDef>(&definition.body);
+             shape && !shape->importedFrom.empty() &&
+             (files.empty() || files.back() != source.directory / shape->importedFrom))
+      files.push_back(source.directory / shape->importedFrom);  // once for all its parts
   }
   return files;
 }

@@ -43,11 +43,12 @@ struct Source {
   std::vector<Definition> library;
   std::vector<FrameSpec> timeline;
   std::filesystem::path directory;  // relative files are found here
+  std::vector<SourceWarning> warnings;
 };
 
 Source ReadSource(const Json& root, const std::filesystem::path& directory);
 std::vector<uint8_t> CompileSource(const Source& source);
-// The files the source reads (bitmaps and fonts), found from its directory.
+// The files the source reads (bitmaps, fonts and SVG drawings), found from its directory.
 std::vector<std::filesystem::path> ReferencedFiles(const Source& source);
 
 }  // namespace glmc

@@ -5,12 +5,16 @@
 
 #include "author/button_writer.h"
 #include "author/jpeg_writer.h"
+#include "common/input_file.h"
 #include "glmc/image_loader.h"
+#include "glmc/svg_import.h"
 
 namespace glmc {
 namespace {
 
 constexpr size_t kMaxDefinitions = 0xFFFF;  // ids are 16-bit, and 0 is never used
+// Imported drawings measure in CSS pixels, 20 twips each.
+constexpr double kTwipsPerPixel = 20;
 
 constexpr std::array<std::pair<const char*, uint8_t>, 4> kStateNames = {{
     {"up", glim::kButtonUp},
@@ -86,6 +90,42 @@ Definition ReadDefinition(const std::string& name, const Json& value, const Poin
   return definition;
 }
 
+// The shapes of an SVG entry: one for the whole drawing, or one per top-level element.
+std::vector<Definition> ImportSvgEntry(const std::string& name, const Json& value,
+                                       const Pointer& where, const std::filesystem::path& directory,
+                                       std::vector<SourceWarning>* warnings) {
+  ObjectReader object(value, where);
+  Pointer at = object.At("svg");
+  std::string file = ReadString(object.Required("svg"), at);
+  SvgImportOptions options;
+  if (const Json* groups = object.Find("groups"))
+    options.splitGroups = ReadBool(*groups, object.At("groups"));
+  object.Finish();
+  if (file.empty() || file == "-") throw SourceError(at, "expected the name of an SVG file");
+  static const glimcli::ReadLimit kSvgLimit{size_t{16} << 20, "an SVG drawing (16 MiB)"};
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!glimcli::ReadInputFile((directory / file).string(), kSvgLimit, &bytes, &error))
+    throw SourceError(at, error);
+  SvgDrawing drawing;
+  try {
+    drawing = ImportSvg(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                        options);
+  } catch (const SvgError& e) {
+    throw SourceError(at, file + ": " + e.what());
+  }
+  for (const std::string& warning : drawing.warnings)
+    warnings->push_back({at.to_string(), file + ": " + warning});
+  std::vector<Definition> definitions;
+  for (SvgPart& part : drawing.parts) {
+    for (ShapePath& path : part.shape.paths) path.where = path.fill.where = path.line.where = at;
+    part.shape.importedFrom = file;
+    definitions.push_back({part.name.empty() ? name : name + "/" + part.name, where,
+                           std::move(part.shape)});
+  }
+  return definitions;
+}
+
 std::string Joined(std::initializer_list<DefinitionKind> kinds) {
   std::string text;
   size_t i = 0;
@@ -102,7 +142,8 @@ void WriteShape(glim::MovieWriter& movie, uint16_t id, const ShapeDef& shape,
   BitmapResolver bitmaps = [&](const std::string& name, const Pointer& where) {
     return library.Resolve(name, where, {DefinitionKind::Bitmap}, "a bitmap fill");
   };
-  BuiltShape built = BuildShape(shape, settings.twipsPerUnit, bitmaps);
+  double twipsPerUnit = shape.importedFrom.empty() ? settings.twipsPerUnit : kTwipsPerPixel;
+  BuiltShape built = BuildShape(shape, twipsPerUnit, bitmaps);
   glim::DefineShape(movie, id, built.bounds, built.fills, built.lines, built.records);
 }
 
@@ -138,15 +179,30 @@ const char* KindName(DefinitionKind kind) {
   return "?";
 }
 
-std::vector<Definition> ReadLibrary(const Json& value, const Pointer& where) {
+std::vector<Definition> ReadLibrary(const Json& value, const Pointer& where,
+                                    const std::filesystem::path& directory,
+                                    std::vector<SourceWarning>* warnings) {
   ObjectReader object(value, where);  // checks that it is an object
-  if (value.size() > kMaxDefinitions)
-    throw SourceError(where, "a movie holds at most 65535 definitions");
   std::vector<Definition> definitions;
-  for (const auto& [name, definition] : value.items()) {
-    if (name.empty()) throw SourceError(where / name, "a definition needs a name");
+  std::map<std::string, Pointer> defined;
+  for (const auto& [name, entry] : value.items()) {
+    Pointer at = where / name;
+    if (name.empty()) throw SourceError(at, "a definition needs a name");
     object.Find(name);
-    definitions.push_back(ReadDefinition(name, definition, where / name));
+    std::vector<Definition> read;
+    if (entry.is_object() && entry.contains("svg") && !entry.contains("type"))
+      read = ImportSvgEntry(name, entry, at, directory, warnings);
+    else
+      read.push_back(ReadDefinition(name, entry, at));
+    for (Definition& definition : read) {
+      auto [it, fresh] = defined.emplace(definition.name, at);
+      if (!fresh)
+        throw SourceError(at, "'" + definition.name + "' is defined twice (also by " +
+                                  it->second.to_string() + ")");
+      definitions.push_back(std::move(definition));
+    }
+    if (definitions.size() > kMaxDefinitions)
+      throw SourceError(where, "a movie holds at most 65535 definitions");
   }
   return definitions;
 }

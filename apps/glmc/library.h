@@ -11,6 +11,9 @@
 //             position, counted from 1) is added to the button's depth; actions run on a click
 //             (actions.h)
 //   "font", "text"  see text.h
+// An entry without a type, {"svg": "art/logo.svg", "groups": true}, imports an SVG drawing (a
+// file relative to the source file) as one shape, or with "groups" as one shape per top-level
+// element named ENTRY/ID (svg_import.h).
 //
 // Character ids follow the library's order, from 1. Tags are written in an order that has
 // every character defined before anything that uses it: the JPEG tables and bitmaps first,
@@ -65,7 +68,17 @@ struct Definition {
   DefinitionKind Kind() const { return static_cast<DefinitionKind>(body.index()); }
 };
 
-std::vector<Definition> ReadLibrary(const Json& value, const Pointer& where);
+// Something the source asks for that can only be done approximately; the source still compiles.
+struct SourceWarning {
+  std::string pointer;  // JSON pointer of the value concerned
+  std::string message;
+};
+
+// Reads the definitions; SVG files are imported from `directory` here, since their parts
+// become definitions of their own. Their warnings are appended to `warnings`.
+std::vector<Definition> ReadLibrary(const Json& value, const Pointer& where,
+                                    const std::filesystem::path& directory,
+                                    std::vector<SourceWarning>* warnings);
 
 // What compiling the library needs to know of the rest of the movie.
 struct LibrarySettings {

@@ -79,6 +79,9 @@ int Run(const Options& options) {
     std::filesystem::path directory =
         options.source == "-" ? std::filesystem::path() : std::filesystem::path(options.source).parent_path();
     glmc::Source source = glmc::ReadSource(root, directory);
+    for (const glmc::SourceWarning& warning : source.warnings)
+      std::cerr << "glmc: " << name << ": " << (warning.pointer.empty() ? "" : warning.pointer + ": ")
+                << "warning: " << warning.message << "\n";
     if (!options.check && !CheckOutput(output, source, sourceFile, &error))
       return Report(kExitUsage, error);
     movie = glmc::CompileSource(source);

@@ -36,6 +36,9 @@ struct ShapePath {
 
 struct ShapeDef {
   std::vector<ShapePath> paths;
+  // The SVG file the shape was imported from (svg_import.h), "" for shapes of the source. An
+  // imported shape's lengths are pixels, whatever the source's unit.
+  std::string importedFrom;
 };
 
 // The members of a shape definition ("type" already taken).

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "glmc/css_colour.h"
+
 namespace glmc {
 namespace {
 
@@ -14,13 +16,6 @@ constexpr double kGradientHalfSide = 16384;
 constexpr double kTwipsPerPixel = 20;
 constexpr uint32_t kMaxLineWidth = 0xFFFF;
 constexpr size_t kMaxStops = glim::kMaxGradientEntries;
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 Affine Translation(Point p) {
   return {1, 0, 0, 1, p.x, p.y};
@@ -101,12 +96,14 @@ void CheckInvertible(const glim::Matrix2D& m, const Pointer& where) {
 
 glim::Rgba ReadColor(const Json& value, const Pointer& where) {
   std::string text = ReadString(value, where);
-  bool ok = text.size() == 7 && text[0] == '#';
-  int digits[6] = {};
-  for (size_t i = 0; ok && i < 6; ++i) ok = (digits[i] = HexDigit(text[i + 1])) >= 0;
-  if (!ok) throw SourceError(where, "expected a colour '#RRGGBB', found '" + text + "'");
-  return glim::MakeRgba(digits[0] * 16 + digits[1], digits[2] * 16 + digits[3],
-                        digits[4] * 16 + digits[5]);
+  std::string error;
+  std::optional<CssColour> colour = ParseCssColour(text, &error);
+  if (!colour) throw SourceError(where, "'" + text + "': " + error);
+  if (colour->alpha < 1)
+    throw SourceError(where, "'" + text +
+                                 "' is not opaque: movies hold opaque colours only, give it "
+                                 "without alpha");
+  return colour->rgb;
 }
 
 Point ReadPoint(const Json& value, const Pointer& where) {

@@ -1,6 +1,7 @@
 // Colours, transforms, fills and lines of a source, and their stored forms.
 //
-// Colour      "#RRGGBB".
+// Colour      any opaque CSS colour: "#RRGGBB", "#RGB", a name ("teal"), "rgb(0, 128, 128)",
+//             "rgb(0% 50% 50%)" (css_colour.h); a colour with alpha below 1 is refused.
 // Transform   members of the object that carries it, any of
 //               "translate": [x, y]   "scale": s or [sx, sy]   "rotate": degrees (clockwise on
 //               screen, y pointing down)

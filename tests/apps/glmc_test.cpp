@@ -519,7 +519,7 @@ TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
       {Quoted("{'movie': {'width': 10, 'height': 10, 'frameRate': 0}, 'timeline': [{}]}"),
        ": /movie/frameRate: 0 is out of range (0.00390625 to 255.996)"},
       {Quoted("{'movie': {'width': 10, 'height': 10, 'background': '#12345'}, 'timeline': [{}]}"),
-       ": /movie/background: expected a colour '#RRGGBB', found '#12345'"},
+       ": /movie/background: '#12345': expected '#RGB' or '#RRGGBB' with hex digits"},
       {source("'logo': {'type': 'shape', 'path': 'M0 0 L10 10 X 5', 'fill': '#FF0000'}"),
        ": /library/logo/path: unknown command 'X' at character 13"},
       {source("'logo': {'type': 'shape', 'path': 'M0 0 L9 9', 'fil': '#FF0000'}"),
