@@ -143,6 +143,13 @@ bool ControlHost::Playing() {
   return playing != glim::kVariantFalse;
 }
 
+std::string ControlHost::Movie() {
+  glim::Bstr location = nullptr;
+  control_->GetMovie(&location);
+  glim::UniqueString owned(location);
+  return glim::StringToUtf8(owned.Get());
+}
+
 glim::HResult ControlHost::DrawFrame(glim::DeviceContext* dc, const glim::SRect& bounds) {
   glim::RefPtr<glim::ViewObject> view;
   if (glim::Failed(glim::Query(control_.Get(), &view))) return glim::E_NOINTERFACE;

@@ -71,6 +71,8 @@ class ControlHost : public glim::MessageHandler {
   // S_OK with the count, E_PENDING before the header, E_FAIL when the data is not a movie.
   glim::HResult TotalFrames(int32_t* frames);
   bool Playing();
+  // The control's movie location (UTF-8), "" when it has none.
+  std::string Movie();
   // The control's draw for a container: the whole current frame into `dc` over `bounds`.
   glim::HResult DrawFrame(glim::DeviceContext* dc, const glim::SRect& bounds);
   glim::IGlimmora* Control() const { return control_.Get(); }

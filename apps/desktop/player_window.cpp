@@ -123,9 +123,11 @@ PlayerWindow::PlayerWindow(DesktopPlatform* platform, const DesktopOptions& opti
   player_->SetPreferredSize(size);
   resize(sizeHint());
   host_.Activate(player_);
+  propertiesAction_->setEnabled(true);
 }
 
 PlayerWindow::~PlayerWindow() {
+  delete properties_;  // its page lets the control go before the host does
   platform_->downloads.SetDeliveryGate({});
   platform_->downloads.SetStopObserver({});
 }
@@ -141,6 +143,10 @@ void PlayerWindow::BuildMenus() {
   add(file, tr("&Open File..."), QKeySequence::Open, [this] { OpenFileDialog(); });
   add(file, tr("Open &Location..."), QKeySequence(Qt::CTRL | Qt::Key_L), [this] { OpenLocationDialog(); });
   add(file, tr("&Export Frame as PNG..."), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { ExportDialog(); });
+  file->addSeparator();
+  // Enabled once the control exists: without a movie the page still sets one.
+  propertiesAction_ = add(file, tr("&Properties..."), QKeySequence(Qt::ALT | Qt::Key_Return), [this] { ShowProperties(); });
+  propertiesAction_->setEnabled(false);
   file->addSeparator();
   add(file, tr("&Quit"), QKeySequence::Quit, [this] { close(); });
   QMenu* view = menuBar()->addMenu(tr("&View"));
@@ -176,10 +182,44 @@ ControlHost::Callbacks PlayerWindow::HostCallbacks() {
 
 void PlayerWindow::Open(const std::string& pathOrLocation) {
   location_ = LocationOf(pathOrLocation);
+  ShowMovieLocation();
+  host_.SetMovie(location_);
+}
+
+// A new movie: its name as the title, the picture instead of an earlier error.
+void PlayerWindow::ShowMovieLocation() {
   setWindowTitle(MovieName(location_));
   pages_->setCurrentWidget(player_);
   statusBar()->clearMessage();
-  host_.SetMovie(location_);
+}
+
+PropertiesDialog* PlayerWindow::ShowProperties() {
+  if (properties_) {
+    properties_->raise();
+    properties_->activateWindow();
+    return properties_;
+  }
+  auto* dialog = new PropertiesDialog(host_.Control(), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  if (!dialog->Loaded()) {
+    Err() << "glimplay-desktop: " << dialog->Error() << "\n";
+    ShowStatus(QString::fromStdString(dialog->Error()));
+    delete dialog;
+    return nullptr;
+  }
+  dialog->SetAppliedHandler([this] { OnPropertiesApplied(); });
+  properties_ = dialog;
+  dialog->open();  // modal to this window; the movie plays on
+  return dialog;
+}
+
+// The page gives the control its location as typed; a new one is shown as Open shows it (the
+// control keeps what is shown when the location was emptied).
+void PlayerWindow::OnPropertiesApplied() {
+  std::string movie = host_.Movie();
+  if (movie.empty() || movie == location_) return;
+  location_ = movie;
+  ShowMovieLocation();
 }
 
 void PlayerWindow::OnDownloadStopped(const std::string& location, bool ok, const std::string& message) {

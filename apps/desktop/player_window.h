@@ -3,8 +3,10 @@
 // - the title (the movie's name) and a default size (the movie's frame size, read from the
 //   header of a local file; 550 x 400 otherwise, or --width/--height);
 // - menus and shortcuts: Open File (Ctrl+O), Open Location (Ctrl+L), Export Frame as PNG
-//   (Ctrl+E, the control's draw for a container at the window's size), Full Screen (F11, Esc
-//   leaves it), Quit (Ctrl+Q); a .glm file dropped on the window opens;
+//   (Ctrl+E, the control's draw for a container at the window's size), Properties (Alt+Return:
+//   the control's property page in a PropertiesDialog, applied to the running control; a movie
+//   location applied there opens like Open File), Full Screen (F11, Esc leaves it), Quit
+//   (Ctrl+Q); a .glm file dropped on the window opens;
 // - a status bar: the download's progress and the frame count on its right, what went wrong
 //   (refused locations, a broken download) as its message;
 // - errors: a movie that cannot be shown at all (missing file, refused location, broken
@@ -21,6 +23,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -28,6 +31,7 @@
 
 #include "control_host.h"
 #include "desktop_options.h"
+#include "properties_dialog.h"
 
 class QLabel;
 class QStackedWidget;
@@ -52,6 +56,9 @@ class PlayerWindow : public QMainWindow {
   // Writes the current frame as a PNG image of the picture's size; false with `error`.
   bool ExportFrame(const QString& path, std::string* error);
   void SetFullScreen(bool on);
+  // Opens the property dialog (or raises the open one); nullptr, said in the status bar and on
+  // standard error, when the control's page cannot be shown.
+  PropertiesDialog* ShowProperties();
 
   PlayerWidget* Player() const { return player_; }
   ControlHost& Host() { return host_; }
@@ -80,6 +87,8 @@ class PlayerWindow : public QMainWindow {
   void OpenFileDialog();
   void OpenLocationDialog();
   void ExportDialog();
+  void ShowMovieLocation();
+  void OnPropertiesApplied();
 
   DesktopPlatform* platform_;
   DesktopOptions options_;
@@ -89,6 +98,8 @@ class PlayerWindow : public QMainWindow {
   QLabel* errorPage_ = nullptr;
   QLabel* loadState_ = nullptr;  // the download's progress and the movie's frame count
   QAction* fullScreenAction_ = nullptr;
+  QAction* propertiesAction_ = nullptr;
+  QPointer<PropertiesDialog> properties_;  // while open
   std::string location_;  // the movie's location as given to the control
   ControlHost host_;
 };
