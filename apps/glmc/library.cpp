@@ -43,7 +43,7 @@ uint8_t ReadStates(const Json& value, const Pointer& where) {
   return states;
 }
 
-ButtonDef ReadButton(ObjectReader& object) {
+ButtonDef ReadButton(ObjectReader& object, double twipsPerUnit) {
   ButtonDef button;
   Pointer at = object.At("records");
   const Json& records = ReadArray(object.Required("records"), at, 1);
@@ -56,7 +56,7 @@ ButtonDef ReadButton(ObjectReader& object) {
     record.depthOffset = static_cast<uint16_t>(i + 1);
     if (const Json* depth = entry.Find("depth"))
       record.depthOffset = static_cast<uint16_t>(ReadInteger(*depth, entry.At("depth"), 0, 0xFFFF));
-    record.transform = ReadTransform(entry);
+    record.transform = ReadTransform(entry, twipsPerUnit);
     entry.Finish();
     button.records.push_back(std::move(record));
   }
@@ -65,20 +65,21 @@ ButtonDef ReadButton(ObjectReader& object) {
   return button;
 }
 
-Definition ReadDefinition(const std::string& name, const Json& value, const Pointer& where) {
+Definition ReadDefinition(const std::string& name, const Json& value, const Pointer& where,
+                          double twipsPerUnit) {
   ObjectReader object(value, where);
   Definition definition{name, where, ShapeDef{}};
   std::string type = ReadString(object.Required("type"), object.At("type"));
   if (type == "shape")
-    definition.body = ReadShape(object);
+    definition.body = ReadShape(object, twipsPerUnit);
   else if (type == "bitmap")
     definition.body = ReadBitmap(object);
   else if (type == "button")
-    definition.body = ReadButton(object);
+    definition.body = ReadButton(object, twipsPerUnit);
   else if (type == "font")
     definition.body = ReadFont(object);
   else if (type == "text")
-    definition.body = ReadText(object);
+    definition.body = ReadText(object, twipsPerUnit);
   else
     throw SourceError(object.At("type"), "unknown definition type '" + type +
                                              "'; expected shape, bitmap, button, font or text");
@@ -138,7 +139,8 @@ const char* KindName(DefinitionKind kind) {
   return "?";
 }
 
-std::vector<Definition> ReadLibrary(const Json& value, const Pointer& where) {
+std::vector<Definition> ReadLibrary(const Json& value, const Pointer& where,
+                                    double twipsPerUnit) {
   ObjectReader object(value, where);  // checks that it is an object
   if (value.size() > kMaxDefinitions)
     throw SourceError(where, "a movie holds at most 65535 definitions");
@@ -146,7 +148,7 @@ std::vector<Definition> ReadLibrary(const Json& value, const Pointer& where) {
   for (const auto& [name, definition] : value.items()) {
     if (name.empty()) throw SourceError(where / name, "a definition needs a name");
     object.Find(name);
-    definitions.push_back(ReadDefinition(name, definition, where / name));
+    definitions.push_back(ReadDefinition(name, definition, where / name, twipsPerUnit));
   }
   return definitions;
 }

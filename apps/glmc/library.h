@@ -65,7 +65,9 @@ struct Definition {
   DefinitionKind Kind() const { return static_cast<DefinitionKind>(body.index()); }
 };
 
-std::vector<Definition> ReadLibrary(const Json& value, const Pointer& where);
+// Lengths are read with `twipsPerUnit` twips per source unit (units.h).
+std::vector<Definition> ReadLibrary(const Json& value, const Pointer& where,
+                                    double twipsPerUnit);
 
 // What compiling the library needs to know of the rest of the movie.
 struct LibrarySettings {

@@ -514,8 +514,12 @@ TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
       {Quoted("{" + movie + ", 'movie': {}, 'timeline': [{}]}"), ": /movie: duplicate key 'movie'"},
       {source("", "[]"), ": /timeline: the timeline needs at least one frame"},
       {source("", "[3]"), ": /timeline/0: expected an object, found a number"},
-      {Quoted("{'movie': {'width': 10, 'height': 10, 'units': 'cm'}, 'timeline': [{}]}"),
-       ": /movie/units: unknown units 'cm'; expected px or twips"},
+      {Quoted("{'movie': {'width': 10, 'height': 10, 'units': 'em'}, 'timeline': [{}]}"),
+       ": /movie/units: unknown units 'em'; expected px, twips, pt, mm, cm or in"},
+      {Quoted("{'movie': {'width': '10 mm', 'height': 10}, 'timeline': [{}]}"),
+       ": /movie/width: expected a length such as 12, \"12px\" or \"3mm\""},
+      {Quoted("{'movie': {'width': '-1in', 'height': 10}, 'timeline': [{}]}"),
+       ": /movie/width: the stage side is out of range"},
       {Quoted("{'movie': {'width': 10, 'height': 10, 'frameRate': 0}, 'timeline': [{}]}"),
        ": /movie/frameRate: 0 is out of range (0.00390625 to 255.996)"},
       {Quoted("{'movie': {'width': 10, 'height': 10, 'background': '#12345'}, 'timeline': [{}]}"),
@@ -575,7 +579,38 @@ TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
        ": /timeline/0/place/0/depth: 70000 is out of range (0 to 65535)"},
       {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 1, "
                                  "'matrix': [1, 0, 0, 1, 0, 0], 'rotate': 5}]}]"),
-       ": /timeline/0/place/0/matrix: give either 'matrix' or translate/scale/rotate, not both"},
+       ": /timeline/0/place/0/matrix: give either 'matrix' or translate/scale/rotate/skew, not "
+       "both"},
+      {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 1, 'skew': [0, -90]}]}]"),
+       ": /timeline/0/place/0/skew: a skew angle must lie between -90 and 90 degrees"},
+      {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 1, "
+                                 "'translate': ['3furlong', 0]}]}]"),
+       ": /timeline/0/place/0/translate/0: expected a length such as 12"},
+      {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 1, "
+                                 "'keyframes': [{'frame': 5}, {'frame': 5}]}]}]"),
+       ": /timeline/0/place/0/keyframes/1/frame: keyframes must come in increasing frame order "
+       "(after frame 5)"},
+      {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 1, 'rotate': 3, "
+                                 "'keyframes': [{'frame': 0}]}]}]"),
+       ": /timeline/0/place/0/keyframes: give either a transform or 'keyframes', not both"},
+      {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 1, "
+                                 "'keyframes': [{'frame': 0, 'easing': 'bounce'}]}]}]"),
+       ": /timeline/0/place/0/keyframes/0/easing: unknown easing 'bounce'"},
+      {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 1, "
+                                 "'keyframes': [{'frame': 0, 'matrix': [1, 0, 0, 1, 0, 0]}]}]}]"),
+       ": /timeline/0/place/0/keyframes/0/matrix: a keyframe takes translate, scale, rotate and "
+       "skew"},
+      {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 1, 'easing': 'linear'}]}]"),
+       ": /timeline/0/place/0/easing: 'easing' belongs to an object with 'keyframes'"},
+      {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 1, "
+                                 "'keyframes': [{'frame': 0}, {'frame': 9, 'scale': 20000}]}]}]"),
+       ": /timeline/0/place/0/keyframes: a factor of the transform is out of range"},
+      {source("", "[{'repeat': 30000, 'frames': [{}, {}, {}]}]"),
+       ": /timeline/0/repeat: the timeline grows beyond 65535 frames here (90000)"},
+      {source("", "[{}, {'repeat': 2, 'frames': []}]"),
+       ": /timeline/1/frames: expected at least 1 element, found 0"},
+      {source("", "[{}, {}, {'frame': 1}]"),
+       ": /timeline/2/frame: frame 1 is taken already: the entries before run to frame 1"},
       {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 1, 'scale': 20000}]}]"),
        ": /timeline/0/place/0: a factor of the transform is out of range"},
       {source("", "[{'actions': ['nextFrame']}]"),
@@ -592,9 +627,19 @@ TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
        ": /library/t/runs/0: the first run needs a 'font' and a 'size'"},
       {source(font + ", 't': {'type': 'text', 'runs': [{'text': 'hi', 'font': 'g', 'size': 9}]}"),
        ": /library/t/runs/0/font: no definition named 'g' in the library (did you mean 'f'?)"},
-      {source(font + ", 't': {'type': 'text', 'runs': [{'text': 'a\\nb', 'font': 'f', "
-                     "'size': 9}]}"),
-       ": /library/t/runs/0/text: a run is one line"},
+      {source(font + ", 't': {'type': 'text', 'runs': [{'text': 'a', 'font': 'f', 'size': 9, "
+                     "'align': 'justify'}]}"),
+       ": /library/t/runs/0/align: unknown alignment 'justify'; expected left, center or right"},
+      {source("'f': {'type': 'font', 'family': 'No Such Family Sans'}"),
+       ": /library/f/family: no installed font of the family 'No Such Family Sans' (the family "
+       "is not installed)"},
+      {source("'f': {'type': 'font', 'family': 'DejaVu Sans Mono', 'weight': 100}"),
+       ": /library/f/family: no installed font of the family 'DejaVu Sans Mono' of weight 100 "
+       "(installed: "},
+      {source("'f': {'type': 'font', 'family': 'DejaVu Sans', 'file': 'x.ttf'}"),
+       ": /library/f/file: give either 'family' or 'file', not both"},
+      {source("'f': {'type': 'font', 'file': 'x.ttf', 'weight': 'bold'}"),
+       ": /library/f/weight: 'weight' picks a face of a 'family', not of a file"},
       {source("'f': {'type': 'font', 'file': 'missing.ttf'}"),
        ": /library/f/file: cannot read '" + Path("missing.ttf") + "': it does not exist"},
       {source("'f': {'type': 'font', 'file': '.'}"),
@@ -609,8 +654,8 @@ TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
       {source(font, "[{'place': [{'character': 'f', 'depth': 1}]}]"),
        ": /timeline/0/place/0/character: 'f' is a font; a placement takes a shape, text or button"},
       {source("", "[{'sound': 1}]"),
-       ": /timeline/0/sound: unknown key 'sound'; expected one of: label, remove, move, place, "
-       "actions"},
+       ": /timeline/0/sound: unknown key 'sound'; expected one of: frame, repeat, label, remove, "
+       "move, place, actions"},
   };
   // clang-format on
   for (const Case& c : cases) {
