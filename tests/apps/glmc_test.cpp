@@ -22,81 +22,10 @@
 #include "movie/movie_stream.h"
 #include "movie/shape_definition.h"
 #include "movie/text_definition.h"
-#include "support/command.h"
+#include "apps/glmc_fixture.h"
 
 namespace glim {
 namespace {
-
-using testing::CommandRun;
-using testing::RunCommand;
-
-CommandRun Glmc(const std::string& arguments) {
-  return RunCommand(GLMC_CLI, arguments, true);
-}
-
-nlohmann::json InfoTags(const std::string& movie) {
-  CommandRun run = RunCommand(GLIMPLAY_CLI, "info --json --tags " + movie, false);
-  EXPECT_EQ(run.status, 0) << run.out;
-  return nlohmann::json::parse(run.out, nullptr, false);
-}
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-// Placements and removals as the movie stream hands them to the stage.
-struct StageCall {
-  bool place = false;
-  uint32_t id = 0;
-  uint32_t depth = 0;
-  Matrix2D matrix;
-};
-
-class CapturingDisplay : public MovieDisplay {
- public:
-  void Place(Character* character, uint32_t key, const Matrix2D& matrix) override {
-    calls.push_back({true, character->id, key & 0xFFFF, matrix});
-  }
-  void Remove(uint32_t key) override { calls.push_back({false, key >> 16, key & 0xFFFF, {}}); }
-  void ClearAll() override {}
-  void SetBackgroundColor(Rgba, int) override {}
-  void ForgetCharacter(const Character*) override {}
-  std::vector<StageCall> calls;
-};
-
-// A compiled movie loaded into a stream, with the definitions read back through the readers.
-struct LoadedMovie {
-  explicit LoadedMovie(const std::string& path) : bytes(ReadBytes(path)) {
-    stream = std::make_unique<MovieStream>();
-    stream->AttachDisplay(&display);
-    stream->Append(bytes.data(), static_cast<int32_t>(bytes.size()));
-  }
-  const Character* Find(uint32_t id) const { return stream->Characters().Find(id); }
-  std::unique_ptr<ShapeStyles> Styles(uint32_t id, StreamReader* reader) const {
-    *reader = stream->ReaderAt(Find(id)->dataOffset);
-    auto styles = std::make_unique<ShapeStyles>();
-    ReadShapeStyles(*reader, &stream->Characters(), styles.get());
-    return styles;
-  }
-  std::vector<Action> FrameActions() {
-    std::vector<Action> actions;
-    for (int i = 0; i < stream->ActionQueue().count; ++i) {
-      ActionListReader reader(stream->ReaderAt(stream->ActionQueue().offsets[i]));
-      for (Action a; reader.Next(&a);) actions.push_back(a);
-    }
-    stream->ActionQueue().Clear();
-    return actions;
-  }
-
-  std::vector<uint8_t> bytes;
-  CapturingDisplay display;  // outlives the stream
-  std::unique_ptr<MovieStream> stream;
-};
-
-Matrix2D M(Fixed a, Fixed b, Fixed c, Fixed d, int32_t tx, int32_t ty) {
-  return {a, b, c, d, tx, ty};
-}
 
 void WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
   png_image image;
@@ -122,17 +51,6 @@ void WriteJpeg(const std::string& path, int width, int height, const std::vector
   file.write(reinterpret_cast<const char*>(image.data() + 2),
              static_cast<std::streamsize>(image.size() - 2));
 }
-
-class GlmcTest : public ::testing::Test {
- protected:
-  std::string Path(const std::string& name) const { return dir_.Path(name); }
-  std::string WriteText(const std::string& name, const std::string& text) const {
-    return dir_.Write(name, std::vector<uint8_t>(text.begin(), text.end()));
-  }
-
-  testing::ScratchDir dir_{std::string("glmc-") +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name()};
-};
 
 // Every construct of the source format, compiled and read back field by field.
 const char* kEveryConstruct = R"({
@@ -398,8 +316,6 @@ TEST_F(GlmcEveryConstruct, ButtonTimelineAndActionsReadBack) {
   EXPECT_EQ(frame2[2].target, "");
 }
 
-constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
 TEST_F(GlmcTest, FontsAndTextsReadBack) {
   const std::string source = R"({
     "movie": {"width": 4000, "height": 2000, "units": "twips"},
@@ -471,12 +387,6 @@ TEST_F(GlmcTest, FontsAndTextsReadBack) {
   bounds.xmin = std::min(bounds.xmin, 50 + third.bounds.xmin);
   EXPECT_EQ(list[2]["bounds"], nlohmann::json::array({bounds.xmin, bounds.xmax, bounds.ymin,
                                                       bounds.ymax}));
-}
-
-// JSON written with single quotes, for sources inside C++ strings.
-std::string Quoted(std::string text) {
-  std::replace(text.begin(), text.end(), '\'', '"');
-  return text;
 }
 
 TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
