@@ -618,19 +618,24 @@ TEST_F(GlmcTest, BundledExamplesCompile) {
   }
   EXPECT_GE(compiled, 3);
 
-  // The complete example of docs/glmc.md.
+  // Every complete source in docs/glmc.md (a json block that starts with an object or a
+  // comment) compiles as it stands; the complete example has its six frames.
   std::ifstream docs(std::string(GLIMPLAY_SOURCE_DIR) + "/docs/glmc.md");
   std::string text{std::istreambuf_iterator<char>(docs), std::istreambuf_iterator<char>()};
-  size_t section = text.find("## A complete example");
-  ASSERT_NE(section, std::string::npos);
-  size_t start = text.find("```json\n", section);
-  ASSERT_NE(start, std::string::npos);
-  start += 8;
-  std::string source =
-      WriteText("example.json", text.substr(start, text.find("```", start) - start));
-  CommandRun run = Glmc(source);
-  ASSERT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(InfoTags(Path("example.glm"))["frameCount"], 6);
+  int examples = 0;
+  for (size_t start = text.find("```json\n"); start != std::string::npos;
+       start = text.find("```json\n", start)) {
+    start += 8;
+    std::string block = text.substr(start, text.find("```", start) - start);
+    if (block.rfind("{", 0) != 0 && block.rfind("//", 0) != 0) continue;  // a fragment
+    std::string name = "doc" + std::to_string(examples++);
+    CommandRun run = Glmc(WriteText(name + ".json", block));
+    ASSERT_EQ(run.status, 0) << block << "\n" << run.out;
+    if (block.find("roll.json") != std::string::npos) {
+      EXPECT_EQ(InfoTags(Path(name + ".glm"))["frameCount"], 6);
+    }
+  }
+  EXPECT_GE(examples, 5);
 }
 
 }  // namespace
