@@ -410,6 +410,11 @@ TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
     return "'b': {'type': 'button', 'records': [{'character': 'x', 'states': ['up']}], " +
            members + "}";
   };
+  // The square placed at depth 1 with the members given.
+  auto placed = [&](const std::string& members) {
+    return source("'sq': " + square,
+                  "[{'place': [{'character': 'sq', 'depth': 1, " + members + "}]}]");
+  };
   struct Case {
     std::string source;
     std::string message;  // what follows the file name
@@ -491,29 +496,23 @@ TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
                                  "'matrix': [1, 0, 0, 1, 0, 0], 'rotate': 5}]}]"),
        ": /timeline/0/place/0/matrix: give either 'matrix' or translate/scale/rotate/skew, not "
        "both"},
-      {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 1, 'skew': [0, -90]}]}]"),
+      {placed("'skew': [0, -90]"),
        ": /timeline/0/place/0/skew: a skew angle must lie between -90 and 90 degrees"},
-      {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 1, "
-                                 "'translate': ['3furlong', 0]}]}]"),
+      {placed("'translate': ['3furlong', 0]"),
        ": /timeline/0/place/0/translate/0: expected a length such as 12"},
-      {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 1, "
-                                 "'keyframes': [{'frame': 5}, {'frame': 5}]}]}]"),
+      {placed("'keyframes': [{'frame': 5}, {'frame': 5}]"),
        ": /timeline/0/place/0/keyframes/1/frame: keyframes must come in increasing frame order "
        "(after frame 5)"},
-      {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 1, 'rotate': 3, "
-                                 "'keyframes': [{'frame': 0}]}]}]"),
+      {placed("'rotate': 3, 'keyframes': [{'frame': 0}]"),
        ": /timeline/0/place/0/keyframes: give either a transform or 'keyframes', not both"},
-      {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 1, "
-                                 "'keyframes': [{'frame': 0, 'easing': 'bounce'}]}]}]"),
+      {placed("'keyframes': [{'frame': 0, 'easing': 'bounce'}]"),
        ": /timeline/0/place/0/keyframes/0/easing: unknown easing 'bounce'"},
-      {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 1, "
-                                 "'keyframes': [{'frame': 0, 'matrix': [1, 0, 0, 1, 0, 0]}]}]}]"),
+      {placed("'keyframes': [{'frame': 0, 'matrix': [1, 0, 0, 1, 0, 0]}]"),
        ": /timeline/0/place/0/keyframes/0/matrix: a keyframe takes translate, scale, rotate and "
        "skew"},
-      {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 1, 'easing': 'linear'}]}]"),
+      {placed("'easing': 'linear'"),
        ": /timeline/0/place/0/easing: 'easing' belongs to an object with 'keyframes'"},
-      {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 1, "
-                                 "'keyframes': [{'frame': 0}, {'frame': 9, 'scale': 20000}]}]}]"),
+      {placed("'keyframes': [{'frame': 0}, {'frame': 9, 'scale': 20000}]"),
        ": /timeline/0/place/0/keyframes: a factor of the transform is out of range"},
       {source("", "[{'repeat': 30000, 'frames': [{}, {}, {}]}]"),
        ": /timeline/0/repeat: the timeline grows beyond 65535 frames here (90000)"},
