@@ -124,6 +124,7 @@ int Watch(const Options& options) {
   std::cerr << "glmc: watching " << options.source
             << " and the files it uses; Ctrl-C ends\n";
   glmc::RunWatchLoop(
+      {options.source},
       [&options] {
         std::vector<std::filesystem::path> read{options.source};
         int status = CompileOnce(options, &read);

@@ -34,10 +34,11 @@ bool FileWatcher::Changed() const {
   return false;
 }
 
-void RunWatchLoop(const CompileStep& compile, const WaitStep& wait) {
+void RunWatchLoop(const std::vector<std::filesystem::path>& first, const CompileStep& compile,
+                  const WaitStep& wait) {
   FileWatcher watcher;
+  watcher.Watch(first);
   for (;;) {
-    // Stamps taken before the compile: a change made while it runs is seen afterwards.
     watcher.Restamp();
     watcher.Watch(compile());
     do {

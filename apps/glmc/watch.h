@@ -6,9 +6,8 @@
 // written in several steps is compiled once, complete.
 //
 // Usage:
-//   WatchLoop loop;
-//   loop.Run(compile, wait);   // compile returns the files it read; wait sleeps one interval
-//                              // and answers false to end (Ctrl-C)
+//   RunWatchLoop({source}, compile, wait);   // compile returns the files it read; wait sleeps
+//                                            // one interval and answers false to end (Ctrl-C)
 #pragma once
 
 #include <cstdint>
@@ -49,7 +48,10 @@ using WaitStep = std::function<bool()>;
 
 // Compiles, then compiles again after each settled change of the files the last compile read,
 // until `wait` answers false. A failed compile reports itself and returns what it could read
-// (at least the source), so the loop goes on watching.
-void RunWatchLoop(const CompileStep& compile, const WaitStep& wait);
+// (at least the source), so the loop goes on watching. `first` are the files known before the
+// first compile (the source): their stamps are taken before it, like those of the files of
+// every later compile, so that a change made while a compile runs is seen afterwards.
+void RunWatchLoop(const std::vector<std::filesystem::path>& first, const CompileStep& compile,
+                  const WaitStep& wait);
 
 }  // namespace glmc

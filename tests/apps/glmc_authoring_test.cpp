@@ -350,25 +350,28 @@ TEST_F(GlmcWatch, ACompileFollowsEachSettledChange) {
   int compiles = 0;
   // Each wait runs the next step; the loop ends when the steps are used up.
   std::vector<std::function<void()>> steps = {
-      [] {},                                                      // nothing changes
+      [] {},                                                      // compile 1's change seen
+      [] {},                                                      // settled: compile 2
       [&] { Write("source.json", "two, longer"); },              // an edit
-      [] {},                                                      // it settles: compile 2
+      [] {},                                                      // it settles: compile 3
       [&] { Write("image.png", "half"); },                        // written in two steps
       [&] { Write("image.png", "half and the rest"); },
-      [] {},                                                      // settled: compile 3
+      [] {},                                                      // settled: compile 4
       [&] {                                                       // replaced by a rename
         Write("new.png", "pixels!");
         std::filesystem::rename(Path("new.png"), Path("image.png"));
       },
-      [] {},                                                      // compile 4
-      [&] { std::filesystem::remove(Path("image.png")); },        // removed
       [] {},                                                      // compile 5
+      [&] { std::filesystem::remove(Path("image.png")); },        // removed
+      [] {},                                                      // compile 6
       [] {}, [] {},                                               // nothing more
   };
   size_t step = 0;
   glmc::RunWatchLoop(
+      {files[0]},
       [&] {
-        ++compiles;
+        // The first compile's change is seen although it comes while the source is read.
+        if (++compiles == 1) Write("source.json", "one, then more");
         return files;
       },
       [&] {
@@ -377,7 +380,7 @@ TEST_F(GlmcWatch, ACompileFollowsEachSettledChange) {
         return true;
       });
   EXPECT_EQ(step, steps.size());
-  EXPECT_EQ(compiles, 5);
+  EXPECT_EQ(compiles, 6);
 }
 
 TEST_F(GlmcWatch, TheCommandRecompilesUntilInterrupted) {
