@@ -189,6 +189,24 @@ TEST_F(GlmcAnimation, RepeatsWriteTheirFramesOutAndMovesThatChangeNothingAreDrop
   for (int f = 18; f < 20; ++f) EXPECT_TRUE(frames[f].empty()) << f;
 }
 
+TEST_F(GlmcAnimation, AMoveReplacesAnAnimationAndARemovalEndsIt) {
+  std::string movie = Compile(R"([
+    {"place": [{"character": "sq", "depth": 1, "keyframes": [
+                 {"frame": 0}, {"frame": 10, "translate": [100, 0]}]},
+               {"character": "sq", "depth": 2, "keyframes": [
+                 {"frame": 0}, {"frame": 10, "translate": [0, 100]}]}]},
+    {"frame": 3, "move": [{"depth": 1, "translate": [0, 50]}], "remove": [2]},
+    {"frame": 5, "place": [{"character": "sq", "depth": 2}]}])");
+  LoadedMovie loaded(movie);
+  std::vector<std::vector<StageCall>> frames = CallsPerFrame(loaded, 11);
+  ASSERT_EQ(frames[3].size(), 3u);  // the removal, then the move
+  EXPECT_EQ(frames[3][0].depth, 2u);
+  EXPECT_EQ(frames[3][2].matrix, M(0x10000, 0, 0, 0x10000, 0, 1000));
+  ASSERT_EQ(frames[5].size(), 1u);  // the new object at depth 2 stands where it is placed
+  EXPECT_EQ(frames[5][0].matrix, Matrix2D{});
+  for (int f : {4, 6, 7, 8, 9, 10}) EXPECT_TRUE(frames[f].empty()) << f;
+}
+
 TEST_F(GlmcAnimation, LengthsWithUnitsAndTransformPartsReachTheMatrices) {
   struct Case {
     std::string transform;  // members of a placement
