@@ -5,7 +5,7 @@ _glmc() {
     -o|--output) COMPREPLY=($(compgen -f -- "$cur")); return ;;
   esac
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "-o --output --check --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "-o --output --check --watch --help --version" -- "$cur"))
   else
     COMPREPLY=($(compgen -f -X '!*.[jJ][sS][oO][nN]' -- "$cur") $(compgen -d -- "$cur"))
   fi

@@ -3,29 +3,35 @@
 #include <cmath>
 
 #include "author/movie_writer.h"
+#include "glmc/units.h"
 
 namespace glmc {
 namespace {
 
-constexpr double kTwipsPerPixel = 20;
 // The stage is a RECT of 31-bit fields.
 constexpr double kMaxStageTwips = (1 << 30) - 1;
+
+// A side of the stage in source units.
+double ReadStageSide(ObjectReader& object, const char* key, double twipsPerUnit) {
+  double side = ReadLength(object.Required(key), object.At(key), twipsPerUnit);
+  if (!(side >= 0 && side * twipsPerUnit <= kMaxStageTwips))
+    throw SourceError(object.At(key), "the stage side is out of range (0 to 1073741823 twips)");
+  return side;
+}
 
 MovieSettings ReadMovieSettings(const Json& value, const Pointer& where) {
   ObjectReader object(value, where);
   MovieSettings settings;
   if (const Json* units = object.Find("units")) {
     std::string name = ReadString(*units, object.At("units"));
-    if (name == "px")
-      settings.twipsPerUnit = kTwipsPerPixel;
-    else if (name == "twips")
-      settings.twipsPerUnit = 1;
-    else
-      throw SourceError(object.At("units"), "unknown units '" + name + "'; expected px or twips");
+    std::optional<double> twips = TwipsPerNamedUnit(name);
+    if (!twips)
+      throw SourceError(object.At("units"),
+                        "unknown units '" + name + "'; expected px, twips, pt, mm, cm or in");
+    settings.twipsPerUnit = *twips;
   }
-  double limit = kMaxStageTwips / settings.twipsPerUnit;
-  double width = ReadNumber(object.Required("width"), object.At("width"), 0, limit);
-  double height = ReadNumber(object.Required("height"), object.At("height"), 0, limit);
+  double width = ReadStageSide(object, "width", settings.twipsPerUnit);
+  double height = ReadStageSide(object, "height", settings.twipsPerUnit);
   settings.frameRect = {0, static_cast<int32_t>(std::lround(width * settings.twipsPerUnit)), 0,
                         static_cast<int32_t>(std::lround(height * settings.twipsPerUnit))};
   if (settings.frameRect.xmax == 0 || settings.frameRect.ymax == 0)
@@ -51,8 +57,10 @@ Source ReadSource(const Json& root, const std::filesystem::path& directory) {
   source.directory = directory;
   source.movie = ReadMovieSettings(object.Required("movie"), object.At("movie"));
   if (const Json* library = object.Find("library"))
-    source.library = ReadLibrary(*library, object.At("library"), directory, &source.warnings);
-  source.timeline = ReadTimeline(object.Required("timeline"), object.At("timeline"));
+    source.library = ReadLibrary(*library, object.At("library"), source.movie.twipsPerUnit,
+                                 directory, &source.warnings);
+  source.timeline =
+      ReadTimeline(object.Required("timeline"), object.At("timeline"), source.movie.twipsPerUnit);
   object.Finish();
   return source;
 }

@@ -47,7 +47,7 @@ uint8_t ReadStates(const Json& value, const Pointer& where) {
   return states;
 }
 
-ButtonDef ReadButton(ObjectReader& object) {
+ButtonDef ReadButton(ObjectReader& object, double twipsPerUnit) {
   ButtonDef button;
   Pointer at = object.At("records");
   const Json& records = ReadArray(object.Required("records"), at, 1);
@@ -60,7 +60,7 @@ ButtonDef ReadButton(ObjectReader& object) {
     record.depthOffset = static_cast<uint16_t>(i + 1);
     if (const Json* depth = entry.Find("depth"))
       record.depthOffset = static_cast<uint16_t>(ReadInteger(*depth, entry.At("depth"), 0, 0xFFFF));
-    record.transform = ReadTransform(entry);
+    record.transform = ReadTransform(entry, twipsPerUnit);
     entry.Finish();
     button.records.push_back(std::move(record));
   }
@@ -69,20 +69,21 @@ ButtonDef ReadButton(ObjectReader& object) {
   return button;
 }
 
-Definition ReadDefinition(const std::string& name, const Json& value, const Pointer& where) {
+Definition ReadDefinition(const std::string& name, const Json& value, const Pointer& where,
+                          double twipsPerUnit) {
   ObjectReader object(value, where);
   Definition definition{name, where, ShapeDef{}};
   std::string type = ReadString(object.Required("type"), object.At("type"));
   if (type == "shape")
-    definition.body = ReadShape(object);
+    definition.body = ReadShape(object, twipsPerUnit);
   else if (type == "bitmap")
     definition.body = ReadBitmap(object);
   else if (type == "button")
-    definition.body = ReadButton(object);
+    definition.body = ReadButton(object, twipsPerUnit);
   else if (type == "font")
     definition.body = ReadFont(object);
   else if (type == "text")
-    definition.body = ReadText(object);
+    definition.body = ReadText(object, twipsPerUnit);
   else
     throw SourceError(object.At("type"), "unknown definition type '" + type +
                                              "'; expected shape, bitmap, button, font or text");
@@ -180,6 +181,7 @@ const char* KindName(DefinitionKind kind) {
 }
 
 std::vector<Definition> ReadLibrary(const Json& value, const Pointer& where,
+                                    double twipsPerUnit,
                                     const std::filesystem::path& directory,
                                     std::vector<SourceWarning>* warnings) {
   ObjectReader object(value, where);  // checks that it is an object
@@ -193,7 +195,7 @@ std::vector<Definition> ReadLibrary(const Json& value, const Pointer& where,
     if (entry.is_object() && entry.contains("svg") && !entry.contains("type"))
       read = ImportSvgEntry(name, entry, at, directory, warnings);
     else
-      read.push_back(ReadDefinition(name, entry, at));
+      read.push_back(ReadDefinition(name, entry, at, twipsPerUnit));
     for (Definition& definition : read) {
       auto [it, fresh] = defined.emplace(definition.name, at);
       if (!fresh)

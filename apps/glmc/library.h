@@ -75,8 +75,10 @@ struct SourceWarning {
 };
 
 // Reads the definitions; SVG files are imported from `directory` here, since their parts
-// become definitions of their own. Their warnings are appended to `warnings`.
+// become definitions of their own. Their warnings are appended to `warnings`. Lengths are
+// read with `twipsPerUnit` twips per source unit (units.h); SVG drawings are in pixels.
 std::vector<Definition> ReadLibrary(const Json& value, const Pointer& where,
+                                    double twipsPerUnit,
                                     const std::filesystem::path& directory,
                                     std::vector<SourceWarning>* warnings);
 

@@ -2,6 +2,9 @@
 //
 // Exit status: 0 on success, 1 when the source has a mistake or a file cannot be read or
 // written (the message names the file and the place in the source), 2 on bad usage.
+#include <signal.h>
+#include <time.h>
+
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -17,6 +20,7 @@
 #include "common/standard_output.h"
 #include "glmc/compiler.h"
 #include "glmc/json_reader.h"
+#include "glmc/watch.h"
 
 namespace {
 
@@ -28,7 +32,15 @@ struct Options {
   std::string source;  // "-": standard input
   std::string output;  // "-": standard output; empty: beside the source
   bool check = false;
+  bool watch = false;
 };
+
+// Set by Ctrl-C (or a termination request) while watching.
+volatile sig_atomic_t stopWatching = 0;
+
+void StopWatching(int) {
+  stopWatching = 1;
+}
 
 int Report(int status, const std::string& message) {
   std::cerr << "glmc: " << message << "\n";
@@ -57,9 +69,9 @@ bool WriteMovie(const std::string& path, const std::vector<uint8_t>& movie, std:
   return file.Commit(error);  // reports a short write; a failed run leaves no half movie behind
 }
 
-int Run(const Options& options) {
-  if (options.source == "-" && options.output.empty() && !options.check)
-    return Report(kExitUsage, "a source read from standard input needs -o (a .glm file, or -)");
+// Compiles the source once; `read` receives the files the source uses, as far as it could be
+// read (for --watch).
+int CompileOnce(const Options& options, std::vector<std::filesystem::path>* read) {
   // The output is checked before anything is read, and against the files the source names
   // once it is read, before compiling.
   std::string output = OutputPath(options);
@@ -82,6 +94,7 @@ int Run(const Options& options) {
     for (const glmc::SourceWarning& warning : source.warnings)
       std::cerr << "glmc: " << name << ": " << (warning.pointer.empty() ? "" : warning.pointer + ": ")
                 << "warning: " << warning.message << "\n";
+    for (const std::filesystem::path& file : glmc::ReferencedFiles(source)) read->push_back(file);
     if (!options.check && !CheckOutput(output, source, sourceFile, &error))
       return Report(kExitUsage, error);
     movie = glmc::CompileSource(source);
@@ -94,6 +107,50 @@ int Run(const Options& options) {
   if (options.check) return kExitOk;
   if (!WriteMovie(output, movie, &error)) return Report(kExitFailed, error);
   return kExitOk;
+}
+
+// Waits a quarter second, in slices that notice Ctrl-C soon; false once it was pressed.
+bool WaitForChanges() {
+  for (int slice = 0; slice < 5 && !stopWatching; ++slice) {
+    timespec pause{0, 50'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  return !stopWatching;
+}
+
+// Compiles now and after every change of the source or a file it uses, until Ctrl-C.
+int Watch(const Options& options) {
+  struct sigaction action {};
+  action.sa_handler = StopWatching;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  std::cerr << "glmc: watching " << options.source
+            << " and the files it uses; Ctrl-C ends\n";
+  glmc::RunWatchLoop(
+      {options.source},
+      [&options] {
+        std::vector<std::filesystem::path> read{options.source};
+        int status = CompileOnce(options, &read);
+        if (status == kExitOk)
+          std::cerr << "glmc: " << (options.check ? "checked " + options.source
+                                                  : "wrote " + OutputPath(options))
+                    << "\n";
+        return read;
+      },
+      WaitForChanges);
+  return kExitOk;
+}
+
+int Run(const Options& options) {
+  if (options.source == "-" && options.output.empty() && !options.check)
+    return Report(kExitUsage, "a source read from standard input needs -o (a .glm file, or -)");
+  if (options.watch) {
+    if (options.source == "-" || options.output == "-")
+      return Report(kExitUsage, "--watch needs a source file and an output file, not -");
+    return Watch(options);
+  }
+  std::vector<std::filesystem::path> read;
+  return CompileOnce(options, &read);
 }
 
 }  // namespace
@@ -109,6 +166,9 @@ int main(int argc, char** argv) {
                  "its extension replaced by .glm)")
       ->type_name("FILE.glm");
   app.add_flag("--check", options.check, "Check the source and write nothing");
+  app.add_flag("--watch", options.watch,
+               "Compile, then compile again whenever the source or a file it uses changes, "
+               "until Ctrl-C; a failed compile is reported and watching goes on");
   app.footer("Exit status: 0 on success, 1 when the source has a mistake or a file cannot be read "
              "or written, 2 on bad usage. The source format is described in docs/glmc.md.");
   int status = kExitUsage;

@@ -7,7 +7,7 @@ namespace {
 
 constexpr size_t kMaxStyles = 255;
 
-ShapePath ReadPath(ObjectReader& object) {
+ShapePath ReadPath(ObjectReader& object, double twipsPerUnit) {
   ShapePath path;
   path.where = object.At("path");
   std::string data = ReadString(object.Required("path"), path.where);
@@ -16,8 +16,9 @@ ShapePath ReadPath(ObjectReader& object) {
   } catch (const PathSyntaxError& e) {
     throw SourceError(path.where, e.what());
   }
-  if (const Json* fill = object.Find("fill")) path.fill = ReadFill(*fill, object.At("fill"));
-  if (const Json* line = object.Find("line")) path.line = ReadLine(*line, object.At("line"));
+  if (const Json* fill = object.Find("fill")) path.fill = ReadFill(*fill, object.At("fill"), twipsPerUnit);
+  if (const Json* line = object.Find("line"))
+    path.line = ReadLine(*line, object.At("line"), twipsPerUnit);
   object.Finish();  // a misspelt "fill" is reported as such, not as a missing fill
   if (path.fill.kind == FillKind::None && !path.line.present)
     throw SourceError(object.Where(), "the path has neither a fill nor a line");
@@ -68,7 +69,7 @@ void WriteContours(const std::vector<Contour>& contours, uint32_t fill, uint32_t
 
 }  // namespace
 
-ShapeDef ReadShape(ObjectReader& object) {
+ShapeDef ReadShape(ObjectReader& object, double twipsPerUnit) {
   ShapeDef shape;
   if (object.Has("paths")) {
     for (const char* key : {"path", "fill", "line"})
@@ -79,11 +80,11 @@ ShapeDef ReadShape(ObjectReader& object) {
     const Json& paths = ReadArray(object.Required("paths"), at, 1);
     for (size_t i = 0; i < paths.size(); ++i) {
       ObjectReader entry(paths[i], at / i);
-      shape.paths.push_back(ReadPath(entry));
+      shape.paths.push_back(ReadPath(entry, twipsPerUnit));
     }
   } else {
     object.Find("paths");
-    shape.paths.push_back(ReadPath(object));
+    shape.paths.push_back(ReadPath(object, twipsPerUnit));
   }
   return shape;
 }

@@ -42,7 +42,8 @@ struct ShapeDef {
 };
 
 // The members of a shape definition ("type" already taken).
-ShapeDef ReadShape(ObjectReader& object);
+// Lengths are read with `twipsPerUnit` twips per source unit (units.h).
+ShapeDef ReadShape(ObjectReader& object, double twipsPerUnit);
 
 // The id of the bitmap a fill names; throws a SourceError at `where` when there is none.
 using BitmapResolver = std::function<uint16_t(const std::string& name, const Pointer& where)>;

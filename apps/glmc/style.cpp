@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "glmc/css_colour.h"
+#include "glmc/units.h"
 
 namespace glmc {
 namespace {
@@ -13,7 +14,6 @@ constexpr double kMaxMatrixField = (1 << 30) - 1;
 // The gradient square of the stored form runs from -16384 to 16384 twips-like units; the
 // source's unit gradient runs from -1 to 1.
 constexpr double kGradientHalfSide = 16384;
-constexpr double kTwipsPerPixel = 20;
 constexpr uint32_t kMaxLineWidth = 0xFFFF;
 constexpr size_t kMaxStops = glim::kMaxGradientEntries;
 
@@ -43,6 +43,16 @@ std::vector<glim::GradientEntry> ReadStops(const Json& value, const Pointer& whe
   return entries;
 }
 
+// s or [sx, sy], plain numbers.
+Point ReadPair(const Json& value, const Pointer& where) {
+  if (!value.is_array()) {
+    double v = ReadNumber(value, where);
+    return {v, v};
+  }
+  ReadArray(value, where, 2, 2);
+  return {ReadNumber(value[0], where / 0), ReadNumber(value[1], where / 1)};
+}
+
 void RefuseTransformBeside(ObjectReader& object, const char* key) {
   if (HasTransform(object))
     throw SourceError(object.At(key), std::string("give either '") + key +
@@ -50,38 +60,39 @@ void RefuseTransformBeside(ObjectReader& object, const char* key) {
 }
 
 // A gradient without any geometry would span two units: surely a forgotten key.
-Affine GradientTransform(ObjectReader& object, const char* keys) {
+Affine GradientTransform(ObjectReader& object, const char* keys, double twipsPerUnit) {
   if (!HasTransform(object))
     throw SourceError(object.Where(), std::string("the gradient needs ") + keys +
                                           " or a transform (translate/scale/rotate/matrix)");
-  return ReadTransform(object);
+  return ReadTransform(object, twipsPerUnit);
 }
 
-Affine LinearGeometry(ObjectReader& object) {
-  if (!object.Has("from") && !object.Has("to")) return GradientTransform(object, "'from' and 'to'");
+Affine LinearGeometry(ObjectReader& object, double twipsPerUnit) {
+  if (!object.Has("from") && !object.Has("to"))
+    return GradientTransform(object, "'from' and 'to'", twipsPerUnit);
   RefuseTransformBeside(object, object.Has("from") ? "from" : "to");
-  Point from = ReadPoint(object.Required("from"), object.At("from"));
-  Point to = ReadPoint(object.Required("to"), object.At("to"));
+  Point from = ReadPoint(object.Required("from"), object.At("from"), twipsPerUnit);
+  Point to = ReadPoint(object.Required("to"), object.At("to"), twipsPerUnit);
   if (from == to) throw SourceError(object.At("to"), "the gradient needs 'from' and 'to' apart");
   // x = -1 at `from`, x = 1 at `to`; the y axis turned with it, same length.
   double hx = (to.x - from.x) / 2, hy = (to.y - from.y) / 2;
   return {hx, hy, -hy, hx, (from.x + to.x) / 2, (from.y + to.y) / 2};
 }
 
-Affine RadialGeometry(ObjectReader& object) {
+Affine RadialGeometry(ObjectReader& object, double twipsPerUnit) {
   if (!object.Has("center") && !object.Has("radius"))
-    return GradientTransform(object, "'center' and 'radius'");
+    return GradientTransform(object, "'center' and 'radius'", twipsPerUnit);
   RefuseTransformBeside(object, object.Has("center") ? "center" : "radius");
-  Point center = ReadPoint(object.Required("center"), object.At("center"));
+  Point center = ReadPoint(object.Required("center"), object.At("center"), twipsPerUnit);
   const Json& radius = object.Required("radius");
   Pointer at = object.At("radius");
   double rx, ry;
   if (radius.is_array()) {
     ReadArray(radius, at, 2, 2);
-    rx = ReadNumber(radius[0], at / 0);
-    ry = ReadNumber(radius[1], at / 1);
+    rx = ReadLength(radius[0], at / 0, twipsPerUnit);
+    ry = ReadLength(radius[1], at / 1, twipsPerUnit);
   } else {
-    rx = ry = ReadNumber(radius, at);
+    rx = ry = ReadLength(radius, at, twipsPerUnit);
   }
   if (rx <= 0 || ry <= 0) throw SourceError(at, "the radius must be positive");
   return Multiply(Translation(center), Scaling(rx, ry));
@@ -106,9 +117,10 @@ glim::Rgba ReadColor(const Json& value, const Pointer& where) {
   return colour->rgb;
 }
 
-Point ReadPoint(const Json& value, const Pointer& where) {
+Point ReadPoint(const Json& value, const Pointer& where, double twipsPerUnit) {
   const Json& pair = ReadArray(value, where, 2, 2);
-  return {ReadNumber(pair[0], where / 0), ReadNumber(pair[1], where / 1)};
+  return {ReadLength(pair[0], where / 0, twipsPerUnit),
+          ReadLength(pair[1], where / 1, twipsPerUnit)};
 }
 
 Affine Multiply(const Affine& o, const Affine& i) {
@@ -137,39 +149,49 @@ Affine Rotation(double degrees) {
 
 bool HasTransform(const ObjectReader& object) {
   return object.Has("translate") || object.Has("scale") || object.Has("rotate") ||
-         object.Has("matrix");
+         object.Has("skew") || object.Has("matrix");
 }
 
-Affine ReadTransform(ObjectReader& object) {
-  const Json* matrix = object.Find("matrix");
-  const Json* translate = object.Find("translate");
-  const Json* scale = object.Find("scale");
-  const Json* rotate = object.Find("rotate");
-  if (matrix) {
-    if (translate || scale || rotate)
-      throw SourceError(object.At("matrix"),
-                        "give either 'matrix' or translate/scale/rotate, not both");
+Affine Compose(const TransformParts& parts) {
+  Affine skew{1, std::tan(parts.skew.y * std::numbers::pi / 180),
+              std::tan(parts.skew.x * std::numbers::pi / 180), 1, 0, 0};
+  Affine result = Multiply(skew, Scaling(parts.scale.x, parts.scale.y));
+  result = Multiply(Rotation(parts.rotate), result);
+  return Multiply(Translation(parts.translate), result);
+}
+
+TransformParts ReadTransformParts(ObjectReader& object, const TransformParts& base,
+                                  double twipsPerUnit) {
+  TransformParts parts = base;
+  if (const Json* translate = object.Find("translate"))
+    parts.translate = ReadPoint(*translate, object.At("translate"), twipsPerUnit);
+  if (const Json* scale = object.Find("scale")) parts.scale = ReadPair(*scale, object.At("scale"));
+  if (const Json* rotate = object.Find("rotate"))
+    parts.rotate = ReadNumber(*rotate, object.At("rotate"));
+  if (const Json* skew = object.Find("skew")) {
+    Pointer at = object.At("skew");
+    parts.skew = skew->is_array() ? ReadPair(*skew, at) : Point{ReadNumber(*skew, at), 0};
+    // tan grows without bound towards 90 degrees, where the plane flattens.
+    if (!(std::fabs(parts.skew.x) < 90 && std::fabs(parts.skew.y) < 90))
+      throw SourceError(at, "a skew angle must lie between -90 and 90 degrees");
+  }
+  return parts;
+}
+
+Affine ReadTransform(ObjectReader& object, double twipsPerUnit) {
+  if (const Json* matrix = object.Find("matrix")) {
+    for (const char* key : {"translate", "scale", "rotate", "skew"})
+      if (object.Has(key))
+        throw SourceError(object.At("matrix"),
+                          "give either 'matrix' or translate/scale/rotate/skew, not both");
     Pointer at = object.At("matrix");
     const Json& six = ReadArray(*matrix, at, 6, 6);
     double v[6];
-    for (size_t i = 0; i < 6; ++i) v[i] = ReadNumber(six[i], at / i);
+    for (size_t i = 0; i < 4; ++i) v[i] = ReadNumber(six[i], at / i);
+    for (size_t i = 4; i < 6; ++i) v[i] = ReadLength(six[i], at / i, twipsPerUnit);
     return {v[0], v[1], v[2], v[3], v[4], v[5]};
   }
-  Affine result;
-  if (scale) {
-    Pointer at = object.At("scale");
-    if (scale->is_array()) {
-      ReadArray(*scale, at, 2, 2);
-      result = Scaling(ReadNumber((*scale)[0], at / 0), ReadNumber((*scale)[1], at / 1));
-    } else {
-      double s = ReadNumber(*scale, at);
-      result = Scaling(s, s);
-    }
-  }
-  if (rotate) result = Multiply(Rotation(ReadNumber(*rotate, object.At("rotate"))), result);
-  if (translate)
-    result = Multiply(Translation(ReadPoint(*translate, object.At("translate"))), result);
-  return result;
+  return Compose(ReadTransformParts(object, TransformParts{}, twipsPerUnit));
 }
 
 glim::Fixed ToFixed(double value, const Pointer& where) {
@@ -198,7 +220,7 @@ glim::Matrix2D PlacementMatrix(const Affine& t, double twipsPerUnit, const Point
   return m;
 }
 
-FillSpec ReadFill(const Json& value, const Pointer& where) {
+FillSpec ReadFill(const Json& value, const Pointer& where, double twipsPerUnit) {
   FillSpec fill;
   fill.where = where;
   if (value.is_null()) return fill;
@@ -218,16 +240,16 @@ FillSpec ReadFill(const Json& value, const Pointer& where) {
     if (fill.kind == FillKind::Linear) {
       object.Find("from");
       object.Find("to");
-      fill.geometry = LinearGeometry(object);
+      fill.geometry = LinearGeometry(object, twipsPerUnit);
     } else {
       object.Find("center");
       object.Find("radius");
-      fill.geometry = RadialGeometry(object);
+      fill.geometry = RadialGeometry(object, twipsPerUnit);
     }
   } else if (type == "bitmap") {
     fill.kind = FillKind::Bitmap;
     fill.bitmap = ReadString(object.Required("bitmap"), object.At("bitmap"));
-    fill.geometry = ReadTransform(object);
+    fill.geometry = ReadTransform(object, twipsPerUnit);
   } else {
     throw SourceError(object.At("type"),
                       "unknown fill type '" + type + "'; expected solid, linear, radial or bitmap");
@@ -236,15 +258,18 @@ FillSpec ReadFill(const Json& value, const Pointer& where) {
   return fill;
 }
 
-LineSpec ReadLine(const Json& value, const Pointer& where) {
+LineSpec ReadLine(const Json& value, const Pointer& where, double twipsPerUnit) {
   LineSpec line;
   line.where = where;
   if (value.is_null()) return line;
   ObjectReader object(value, where);
   line.present = true;
   line.color = ReadColor(object.Required("color"), object.At("color"));
-  if (const Json* width = object.Find("width"))
-    line.width = ReadNumber(*width, object.At("width"), 0, 1e9);
+  if (const Json* width = object.Find("width")) {
+    line.width = ReadLength(*width, object.At("width"), twipsPerUnit);
+    if (!(*line.width >= 0 && *line.width <= 1e9))
+      throw SourceError(object.At("width"), "the line width must be 0 or more");
+  }
   object.Finish();
   return line;
 }

@@ -4,10 +4,11 @@
 //             "rgb(0% 50% 50%)" (css_colour.h); a colour with alpha below 1 is refused.
 // Transform   members of the object that carries it, any of
 //               "translate": [x, y]   "scale": s or [sx, sy]   "rotate": degrees (clockwise on
-//               screen, y pointing down)
-//             applied in the order scale, rotate, translate; or instead
+//               screen, y pointing down)   "skew": ax or [ax, ay] degrees (x' = x + tan(ax) y,
+//               y' = y + tan(ay) x)
+//             applied in the order scale, skew, rotate, translate; or instead
 //               "matrix": [a, b, c, d, tx, ty]   x' = a x + c y + tx, y' = b x + d y + ty.
-//             Lengths (translations) are in the source's unit.
+//             Translations are lengths (units.h).
 // Fill        "#RRGGBB" (solid), or an object with "type":
 //               "solid"   "color"
 //               "linear"  "stops" and either "from": [x, y] and "to": [x, y], or a transform
@@ -41,7 +42,8 @@
 namespace glmc {
 
 glim::Rgba ReadColor(const Json& value, const Pointer& where);
-Point ReadPoint(const Json& value, const Pointer& where);
+// [x, y], two lengths, in source units.
+Point ReadPoint(const Json& value, const Pointer& where, double twipsPerUnit);
 
 // An affine map with lengths in source units: x' = a x + c y + tx, y' = b x + d y + ty.
 struct Affine {
@@ -51,8 +53,21 @@ struct Affine {
 Affine Multiply(const Affine& outer, const Affine& inner);
 Affine Rotation(double degrees);  // exact at multiples of 90 degrees
 
+// A transform by its parts, which keyframes interpolate one by one. Angles in degrees.
+struct TransformParts {
+  Point translate{0, 0};  // source units
+  Point scale{1, 1};
+  double rotate = 0;
+  Point skew{0, 0};
+};
+// scale, then skew, then rotate, then translate.
+Affine Compose(const TransformParts& parts);
+
+// The parts `object` gives, each absent one taken from `base`.
+TransformParts ReadTransformParts(ObjectReader& object, const TransformParts& base,
+                                  double twipsPerUnit);
 // The transform members of `object` (identity when none is present).
-Affine ReadTransform(ObjectReader& object);
+Affine ReadTransform(ObjectReader& object, double twipsPerUnit);
 // Whether `object` has any transform member.
 bool HasTransform(const ObjectReader& object);
 
@@ -83,8 +98,8 @@ struct LineSpec {
   glim::Rgba color = 0;
 };
 
-FillSpec ReadFill(const Json& value, const Pointer& where);
-LineSpec ReadLine(const Json& value, const Pointer& where);
+FillSpec ReadFill(const Json& value, const Pointer& where, double twipsPerUnit);
+LineSpec ReadLine(const Json& value, const Pointer& where, double twipsPerUnit);
 
 // The stored styles. `bitmapId` is the id of the fill's bitmap (bitmap fills only).
 glim::ShapeFill StoredFill(const FillSpec& fill, double twipsPerUnit, uint16_t bitmapId);

@@ -6,6 +6,8 @@
 
 #include "author/text_writer.h"
 #include "common/input_file.h"
+#include "glmc/font_lookup.h"
+#include "glmc/units.h"
 
 namespace glmc {
 namespace {
@@ -52,24 +54,46 @@ std::string CharacterName(char32_t c) {
   return c < 0x20 || c == 0x7F ? number : "'" + EncodeUtf8(c) + "' (" + number + ")";
 }
 
-TextRun ReadRun(const Json& value, const Pointer& where) {
+constexpr double kDefaultLineHeight = 1.2;  // times the size
+
+std::vector<std::u32string> SplitLines(const std::u32string& text) {
+  std::vector<std::u32string> lines(1);
+  for (char32_t c : text) {
+    if (c == U'\n')
+      lines.emplace_back();
+    else
+      lines.back().push_back(c);
+  }
+  return lines;
+}
+
+TextAlign ReadAlign(const Json& value, const Pointer& where) {
+  std::string name = ReadString(value, where);
+  if (name == "left") return TextAlign::Left;
+  if (name == "center") return TextAlign::Center;
+  if (name == "right") return TextAlign::Right;
+  throw SourceError(where, "unknown alignment '" + name + "'; expected left, center or right");
+}
+
+TextRun ReadRun(const Json& value, const Pointer& where, double twipsPerUnit) {
   ObjectReader object(value, where);
   TextRun run;
   run.where = where;
-  std::string text = ReadString(object.Required("text"), object.At("text"));
-  if (text.find('\n') != std::string::npos)
-    throw SourceError(object.At("text"),
-                      "a run is one line; start the next line with a run of "
-                      "its own, with its x and y");
-  run.text = DecodeUtf8(text);
+  run.lines = SplitLines(DecodeUtf8(ReadString(object.Required("text"), object.At("text"))));
   if (const Json* font = object.Find("font")) run.font = ReadString(*font, object.At("font"));
-  if (const Json* size = object.Find("size")) {
-    run.size = ReadNumber(*size, object.At("size"));
-    if (*run.size <= 0) throw SourceError(object.At("size"), "the size must be positive");
-  }
+  auto positive = [&](const char* key) -> std::optional<double> {
+    const Json* member = object.Find(key);
+    if (!member) return std::nullopt;
+    double length = ReadLength(*member, object.At(key), twipsPerUnit);
+    if (length <= 0) throw SourceError(object.At(key), std::string("the ") + key + " must be positive");
+    return length;
+  };
+  run.size = positive("size");
+  run.lineHeight = positive("lineHeight");
   if (const Json* color = object.Find("color")) run.color = ReadColor(*color, object.At("color"));
-  if (const Json* x = object.Find("x")) run.x = ReadNumber(*x, object.At("x"));
-  if (const Json* y = object.Find("y")) run.y = ReadNumber(*y, object.At("y"));
+  if (const Json* x = object.Find("x")) run.x = ReadLength(*x, object.At("x"), twipsPerUnit);
+  if (const Json* y = object.Find("y")) run.y = ReadLength(*y, object.At("y"), twipsPerUnit);
+  if (const Json* align = object.Find("align")) run.align = ReadAlign(*align, object.At("align"));
   object.Finish();
   return run;
 }
@@ -78,8 +102,26 @@ TextRun ReadRun(const Json& value, const Pointer& where) {
 
 FontDef ReadFont(ObjectReader& object) {
   FontDef font;
-  font.fileWhere = object.At("file");
-  font.file = ReadString(object.Required("file"), font.fileWhere);
+  if (object.Has("family")) {
+    for (const char* key : {"file", "face"})
+      if (object.Has(key))
+        throw SourceError(object.At(key), std::string("give either 'family' or '") + key +
+                                              "', not both");
+    font.fileWhere = object.At("family");
+    FontRequest request = ReadFontRequest(object);
+    std::string error;
+    InstalledFont found;
+    if (!FindInstalledFont(request, &found, &error)) throw SourceError(font.fileWhere, error);
+    font.file = found.file;
+    font.face = found.face;
+  } else {
+    for (const char* key : {"weight", "style"})
+      if (object.Has(key))
+        throw SourceError(object.At(key),
+                          std::string("'") + key + "' picks a face of a 'family', not of a file");
+    font.fileWhere = object.At("file");
+    font.file = ReadString(object.Required("file"), font.fileWhere);
+  }
   if (const Json* face = object.Find("face"))
     font.face = static_cast<int32_t>(ReadInteger(*face, object.At("face"), 0, 0xFFFF));
   if (const Json* system = object.Find("systemFont"))
@@ -87,15 +129,15 @@ FontDef ReadFont(ObjectReader& object) {
   return font;
 }
 
-TextDef ReadText(ObjectReader& object) {
+TextDef ReadText(ObjectReader& object, double twipsPerUnit) {
   TextDef text;
   text.where = object.Where();
   Pointer at = object.At("runs");
   const Json& runs = ReadArray(object.Required("runs"), at, 1);
-  for (size_t i = 0; i < runs.size(); ++i) text.runs.push_back(ReadRun(runs[i], at / i));
+  for (size_t i = 0; i < runs.size(); ++i) text.runs.push_back(ReadRun(runs[i], at / i, twipsPerUnit));
   if (!text.runs[0].font || !text.runs[0].size)
     throw SourceError(at / 0, "the first run needs a 'font' and a 'size'");
-  text.transform = ReadTransform(object);
+  text.transform = ReadTransform(object, twipsPerUnit);
   return text;
 }
 
@@ -108,8 +150,9 @@ void FontSet::Collect(const TextDef& text, const FontResolver& resolve) {
   Entry* entry = nullptr;
   for (const TextRun& run : text.runs) {
     if (run.font) entry = &fonts_.at(resolve(*run.font, run.where / "font"));
-    for (char32_t c : run.text)
-      if (entry->characters.find(c) == std::u32string::npos) entry->characters.push_back(c);
+    for (const std::u32string& line : run.lines)
+      for (char32_t c : line)
+        if (entry->characters.find(c) == std::u32string::npos) entry->characters.push_back(c);
   }
 }
 
@@ -171,6 +214,91 @@ std::string FontSet::MissingGlyph(const Entry& entry, const std::u32string& text
   return "the run does not fit its font";
 }
 
+// A line piece of a run: what one text record draws.
+struct FontSet::Piece {
+  const TextRun* run = nullptr;
+  bool first = false;  // the run's first piece, which takes the run's own x and y
+  uint16_t font = 0;
+  uint32_t height = 0;  // twips
+  glim::Rgba color = 0;
+  glim::TextLine line;
+  int32_t x = 0, y = 0;  // pen on the baseline, twips, after alignment
+};
+
+namespace {
+
+// Where a line starts and how far its pieces go; pieces [begin, end) of the layout.
+struct LaidLine {
+  size_t begin = 0, end = 0;
+  TextAlign align = TextAlign::Left;
+  int32_t width = 0;
+};
+
+// The shift that puts a line of `width` twips, anchored at its start, to its alignment.
+int32_t AlignShift(TextAlign align, int32_t width) {
+  switch (align) {
+    case TextAlign::Left: return 0;
+    case TextAlign::Center: return -(width / 2);
+    case TextAlign::Right: return -width;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<FontSet::Piece> FontSet::LayOut(const TextDef& text, double twipsPerUnit,
+                                            const FontResolver& resolve) const {
+  std::vector<Piece> pieces;
+  std::vector<LaidLine> lines;
+  uint16_t fontId = 0;
+  uint32_t height = 0;
+  glim::Rgba color = glim::MakeRgba(0, 0, 0);
+  std::optional<int32_t> lineHeight;  // twips; none: from the size
+  TextAlign align = TextAlign::Left;
+  int32_t penX = 0, penY = 0, lineStartX = 0;
+  auto startLine = [&] { lines.push_back({pieces.size(), pieces.size(), align, 0}); };
+  startLine();
+  for (const TextRun& run : text.runs) {
+    if (run.font) fontId = resolve(*run.font, run.where / "font");
+    if (run.size) height = HeightTwips(*run.size, twipsPerUnit, run.where / "size");
+    if (run.color) color = *run.color;
+    if (run.lineHeight)
+      lineHeight = PenTwips(*run.lineHeight, twipsPerUnit, run.where / "lineHeight");
+    if (run.align) align = *run.align;
+    if (run.x || run.y) {
+      if (run.x) lineStartX = penX = PenTwips(*run.x, twipsPerUnit, run.where / "x");
+      if (run.y) penY = PenTwips(*run.y, twipsPerUnit, run.where / "y");
+      if (lines.back().begin != pieces.size()) startLine();
+    }
+    if (lines.back().begin == pieces.size()) lines.back().align = align;  // nothing on it yet
+    for (size_t i = 0; i < run.lines.size(); ++i) {
+      if (i > 0) {
+        int32_t advance = lineHeight.value_or(static_cast<int32_t>(
+            std::lround(height * kDefaultLineHeight)));
+        penX = lineStartX;
+        penY = PenTwips(double(penY) + advance, 1, run.where / "text");
+        startLine();
+      }
+      // A run's text between two line breaks may be empty: it draws nothing, but a run that
+      // is empty as a whole keeps its record.
+      if (run.lines[i].empty() && run.lines.size() > 1) continue;
+      Piece piece{&run, i == 0, fontId, height, color, {}, penX, penY};
+      if (!glim::LayOutLine(fonts_.at(fontId).imported, run.lines[i], height, &piece.line))
+        throw SourceError(run.where / "text", MissingGlyph(fonts_.at(fontId), run.lines[i]));
+      penX = PenTwips(double(penX) + piece.line.width, 1, run.where / "text");
+      lines.back().width += piece.line.width;
+      lines.back().end = pieces.size() + 1;
+      pieces.push_back(std::move(piece));
+    }
+  }
+  for (const LaidLine& line : lines) {
+    int32_t shift = AlignShift(line.align, line.width);
+    for (size_t i = line.begin; i < line.end; ++i)
+      pieces[i].x = PenTwips(double(pieces[i].x) + shift, 1, pieces[i].run->where / "align");
+  }
+  return pieces;
+}
+
 void FontSet::WriteText(glim::MovieWriter& movie, uint16_t id, const TextDef& text,
                         double twipsPerUnit, const FontResolver& resolve) const {
   glim::TextSource source;
@@ -178,30 +306,25 @@ void FontSet::WriteText(glim::MovieWriter& movie, uint16_t id, const TextDef& te
   uint16_t fontId = 0;
   uint32_t height = 0;
   std::optional<glim::Rgba> color;
-  int32_t penX = 0, penY = 0;
+  int32_t penX = 0, penY = 0;  // where the records' pen stands
   bool anyBounds = false;
   glim::SRect bounds;
-  for (const TextRun& run : text.runs) {
+  for (Piece& piece : LayOut(text, twipsPerUnit, resolve)) {
     glim::TextRecordSource record;
-    uint16_t runFont = run.font ? resolve(*run.font, run.where / "font") : fontId;
-    uint32_t runHeight =
-        run.size ? HeightTwips(*run.size, twipsPerUnit, run.where / "size") : height;
-    if (runFont != fontId || runHeight != height)
-      record.font = glim::TextFontChange{runFont, runHeight};
-    fontId = runFont;
-    height = runHeight;
-    glim::Rgba runColor = run.color.value_or(color.value_or(glim::MakeRgba(0, 0, 0)));
-    if (!color || *color != runColor) record.color = runColor;
-    color = runColor;
-    if (run.x) record.x = penX = PenTwips(*run.x, twipsPerUnit, run.where / "x");
-    if (run.y) record.y = penY = PenTwips(*run.y, twipsPerUnit, run.where / "y");
-    glim::TextLine line;
-    if (!glim::LayOutLine(fonts_.at(fontId).imported, run.text, height, &line))
-      throw SourceError(run.where / "text", MissingGlyph(fonts_.at(fontId), run.text));
-    record.glyphs = line.glyphs;
+    if (piece.font != fontId || piece.height != height)
+      record.font = glim::TextFontChange{piece.font, piece.height};
+    fontId = piece.font;
+    height = piece.height;
+    if (!color || *color != piece.color) record.color = piece.color;
+    color = piece.color;
+    // Positions are stored where the run gives them, and wherever the pen would stand
+    // elsewhere.
+    if ((piece.first && piece.run->x) || piece.x != penX) record.x = piece.x;
+    if ((piece.first && piece.run->y) || piece.y != penY) record.y = piece.y;
+    const glim::TextLine& line = piece.line;
     if (line.bounds.xmin != glim::kEmptyMarker) {
-      glim::SRect placed{line.bounds.xmin + penX, line.bounds.xmax + penX, line.bounds.ymin + penY,
-                         line.bounds.ymax + penY};
+      glim::SRect placed{line.bounds.xmin + piece.x, line.bounds.xmax + piece.x,
+                         line.bounds.ymin + piece.y, line.bounds.ymax + piece.y};
       bounds =
           anyBounds
               ? glim::SRect{std::min(bounds.xmin, placed.xmin), std::max(bounds.xmax, placed.xmax),
@@ -209,7 +332,9 @@ void FontSet::WriteText(glim::MovieWriter& movie, uint16_t id, const TextDef& te
               : placed;
       anyBounds = true;
     }
-    penX += line.width;
+    penX = piece.x + line.width;
+    penY = piece.y;
+    record.glyphs = std::move(piece.line.glyphs);
     source.records.push_back(std::move(record));
   }
   source.bounds = anyBounds ? Transformed(bounds, source.matrix) : glim::SRect{};

@@ -22,81 +22,10 @@
 #include "movie/movie_stream.h"
 #include "movie/shape_definition.h"
 #include "movie/text_definition.h"
-#include "support/command.h"
+#include "apps/glmc_fixture.h"
 
 namespace glim {
 namespace {
-
-using testing::CommandRun;
-using testing::RunCommand;
-
-CommandRun Glmc(const std::string& arguments) {
-  return RunCommand(GLMC_CLI, arguments, true);
-}
-
-nlohmann::json InfoTags(const std::string& movie) {
-  CommandRun run = RunCommand(GLIMPLAY_CLI, "info --json --tags " + movie, false);
-  EXPECT_EQ(run.status, 0) << run.out;
-  return nlohmann::json::parse(run.out, nullptr, false);
-}
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-// Placements and removals as the movie stream hands them to the stage.
-struct StageCall {
-  bool place = false;
-  uint32_t id = 0;
-  uint32_t depth = 0;
-  Matrix2D matrix;
-};
-
-class CapturingDisplay : public MovieDisplay {
- public:
-  void Place(Character* character, uint32_t key, const Matrix2D& matrix) override {
-    calls.push_back({true, character->id, key & 0xFFFF, matrix});
-  }
-  void Remove(uint32_t key) override { calls.push_back({false, key >> 16, key & 0xFFFF, {}}); }
-  void ClearAll() override {}
-  void SetBackgroundColor(Rgba, int) override {}
-  void ForgetCharacter(const Character*) override {}
-  std::vector<StageCall> calls;
-};
-
-// A compiled movie loaded into a stream, with the definitions read back through the readers.
-struct LoadedMovie {
-  explicit LoadedMovie(const std::string& path) : bytes(ReadBytes(path)) {
-    stream = std::make_unique<MovieStream>();
-    stream->AttachDisplay(&display);
-    stream->Append(bytes.data(), static_cast<int32_t>(bytes.size()));
-  }
-  const Character* Find(uint32_t id) const { return stream->Characters().Find(id); }
-  std::unique_ptr<ShapeStyles> Styles(uint32_t id, StreamReader* reader) const {
-    *reader = stream->ReaderAt(Find(id)->dataOffset);
-    auto styles = std::make_unique<ShapeStyles>();
-    ReadShapeStyles(*reader, &stream->Characters(), styles.get());
-    return styles;
-  }
-  std::vector<Action> FrameActions() {
-    std::vector<Action> actions;
-    for (int i = 0; i < stream->ActionQueue().count; ++i) {
-      ActionListReader reader(stream->ReaderAt(stream->ActionQueue().offsets[i]));
-      for (Action a; reader.Next(&a);) actions.push_back(a);
-    }
-    stream->ActionQueue().Clear();
-    return actions;
-  }
-
-  std::vector<uint8_t> bytes;
-  CapturingDisplay display;  // outlives the stream
-  std::unique_ptr<MovieStream> stream;
-};
-
-Matrix2D M(Fixed a, Fixed b, Fixed c, Fixed d, int32_t tx, int32_t ty) {
-  return {a, b, c, d, tx, ty};
-}
 
 void WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
   png_image image;
@@ -122,17 +51,6 @@ void WriteJpeg(const std::string& path, int width, int height, const std::vector
   file.write(reinterpret_cast<const char*>(image.data() + 2),
              static_cast<std::streamsize>(image.size() - 2));
 }
-
-class GlmcTest : public ::testing::Test {
- protected:
-  std::string Path(const std::string& name) const { return dir_.Path(name); }
-  std::string WriteText(const std::string& name, const std::string& text) const {
-    return dir_.Write(name, std::vector<uint8_t>(text.begin(), text.end()));
-  }
-
-  testing::ScratchDir dir_{std::string("glmc-") +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name()};
-};
 
 // Every construct of the source format, compiled and read back field by field.
 const char* kEveryConstruct = R"({
@@ -398,8 +316,6 @@ TEST_F(GlmcEveryConstruct, ButtonTimelineAndActionsReadBack) {
   EXPECT_EQ(frame2[2].target, "");
 }
 
-constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
 TEST_F(GlmcTest, FontsAndTextsReadBack) {
   const std::string source = R"({
     "movie": {"width": 4000, "height": 2000, "units": "twips"},
@@ -473,12 +389,6 @@ TEST_F(GlmcTest, FontsAndTextsReadBack) {
                                                       bounds.ymax}));
 }
 
-// JSON written with single quotes, for sources inside C++ strings.
-std::string Quoted(std::string text) {
-  std::replace(text.begin(), text.end(), '\'', '"');
-  return text;
-}
-
 TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
   WriteText("notes.png", "not an image");
   WritePng(Path("dot.png"), 1, 1, {1, 2, 3, 255});
@@ -500,6 +410,11 @@ TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
     return "'b': {'type': 'button', 'records': [{'character': 'x', 'states': ['up']}], " +
            members + "}";
   };
+  // The square placed at depth 1 with the members given.
+  auto placed = [&](const std::string& members) {
+    return source("'sq': " + square,
+                  "[{'place': [{'character': 'sq', 'depth': 1, " + members + "}]}]");
+  };
   struct Case {
     std::string source;
     std::string message;  // what follows the file name
@@ -514,8 +429,12 @@ TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
       {Quoted("{" + movie + ", 'movie': {}, 'timeline': [{}]}"), ": /movie: duplicate key 'movie'"},
       {source("", "[]"), ": /timeline: the timeline needs at least one frame"},
       {source("", "[3]"), ": /timeline/0: expected an object, found a number"},
-      {Quoted("{'movie': {'width': 10, 'height': 10, 'units': 'cm'}, 'timeline': [{}]}"),
-       ": /movie/units: unknown units 'cm'; expected px or twips"},
+      {Quoted("{'movie': {'width': 10, 'height': 10, 'units': 'em'}, 'timeline': [{}]}"),
+       ": /movie/units: unknown units 'em'; expected px, twips, pt, mm, cm or in"},
+      {Quoted("{'movie': {'width': '10 mm', 'height': 10}, 'timeline': [{}]}"),
+       ": /movie/width: expected a length such as 12, \"12px\" or \"3mm\""},
+      {Quoted("{'movie': {'width': '-1in', 'height': 10}, 'timeline': [{}]}"),
+       ": /movie/width: the stage side is out of range"},
       {Quoted("{'movie': {'width': 10, 'height': 10, 'frameRate': 0}, 'timeline': [{}]}"),
        ": /movie/frameRate: 0 is out of range (0.00390625 to 255.996)"},
       {Quoted("{'movie': {'width': 10, 'height': 10, 'background': '#12345'}, 'timeline': [{}]}"),
@@ -575,7 +494,32 @@ TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
        ": /timeline/0/place/0/depth: 70000 is out of range (0 to 65535)"},
       {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 1, "
                                  "'matrix': [1, 0, 0, 1, 0, 0], 'rotate': 5}]}]"),
-       ": /timeline/0/place/0/matrix: give either 'matrix' or translate/scale/rotate, not both"},
+       ": /timeline/0/place/0/matrix: give either 'matrix' or translate/scale/rotate/skew, not "
+       "both"},
+      {placed("'skew': [0, -90]"),
+       ": /timeline/0/place/0/skew: a skew angle must lie between -90 and 90 degrees"},
+      {placed("'translate': ['3furlong', 0]"),
+       ": /timeline/0/place/0/translate/0: expected a length such as 12"},
+      {placed("'keyframes': [{'frame': 5}, {'frame': 5}]"),
+       ": /timeline/0/place/0/keyframes/1/frame: keyframes must come in increasing frame order "
+       "(after frame 5)"},
+      {placed("'rotate': 3, 'keyframes': [{'frame': 0}]"),
+       ": /timeline/0/place/0/keyframes: give either a transform or 'keyframes', not both"},
+      {placed("'keyframes': [{'frame': 0, 'easing': 'bounce'}]"),
+       ": /timeline/0/place/0/keyframes/0/easing: unknown easing 'bounce'"},
+      {placed("'keyframes': [{'frame': 0, 'matrix': [1, 0, 0, 1, 0, 0]}]"),
+       ": /timeline/0/place/0/keyframes/0/matrix: a keyframe takes translate, scale, rotate and "
+       "skew"},
+      {placed("'easing': 'linear'"),
+       ": /timeline/0/place/0/easing: 'easing' belongs to an object with 'keyframes'"},
+      {placed("'keyframes': [{'frame': 0}, {'frame': 9, 'scale': 20000}]"),
+       ": /timeline/0/place/0/keyframes: a factor of the transform is out of range"},
+      {source("", "[{'repeat': 30000, 'frames': [{}, {}, {}]}]"),
+       ": /timeline/0/repeat: the timeline grows beyond 65535 frames here (90000)"},
+      {source("", "[{}, {'repeat': 2, 'frames': []}]"),
+       ": /timeline/1/frames: expected at least 1 element, found 0"},
+      {source("", "[{}, {}, {'frame': 1}]"),
+       ": /timeline/2/frame: frame 1 is taken already: the entries before run to frame 1"},
       {source("'sq': " + square, "[{'place': [{'character': 'sq', 'depth': 1, 'scale': 20000}]}]"),
        ": /timeline/0/place/0: a factor of the transform is out of range"},
       {source("", "[{'actions': ['nextFrame']}]"),
@@ -592,9 +536,19 @@ TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
        ": /library/t/runs/0: the first run needs a 'font' and a 'size'"},
       {source(font + ", 't': {'type': 'text', 'runs': [{'text': 'hi', 'font': 'g', 'size': 9}]}"),
        ": /library/t/runs/0/font: no definition named 'g' in the library (did you mean 'f'?)"},
-      {source(font + ", 't': {'type': 'text', 'runs': [{'text': 'a\\nb', 'font': 'f', "
-                     "'size': 9}]}"),
-       ": /library/t/runs/0/text: a run is one line"},
+      {source(font + ", 't': {'type': 'text', 'runs': [{'text': 'a', 'font': 'f', 'size': 9, "
+                     "'align': 'justify'}]}"),
+       ": /library/t/runs/0/align: unknown alignment 'justify'; expected left, center or right"},
+      {source("'f': {'type': 'font', 'family': 'No Such Family Sans'}"),
+       ": /library/f/family: no installed font of the family 'No Such Family Sans' (the family "
+       "is not installed)"},
+      {source("'f': {'type': 'font', 'family': 'DejaVu Sans Mono', 'weight': 100}"),
+       ": /library/f/family: no installed font of the family 'DejaVu Sans Mono' of weight 100 "
+       "(installed: "},
+      {source("'f': {'type': 'font', 'family': 'DejaVu Sans', 'file': 'x.ttf'}"),
+       ": /library/f/file: give either 'family' or 'file', not both"},
+      {source("'f': {'type': 'font', 'file': 'x.ttf', 'weight': 'bold'}"),
+       ": /library/f/weight: 'weight' picks a face of a 'family', not of a file"},
       {source("'f': {'type': 'font', 'file': 'missing.ttf'}"),
        ": /library/f/file: cannot read '" + Path("missing.ttf") + "': it does not exist"},
       {source("'f': {'type': 'font', 'file': '.'}"),
@@ -609,8 +563,8 @@ TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
       {source(font, "[{'place': [{'character': 'f', 'depth': 1}]}]"),
        ": /timeline/0/place/0/character: 'f' is a font; a placement takes a shape, text or button"},
       {source("", "[{'sound': 1}]"),
-       ": /timeline/0/sound: unknown key 'sound'; expected one of: label, remove, move, place, "
-       "actions"},
+       ": /timeline/0/sound: unknown key 'sound'; expected one of: frame, repeat, label, remove, "
+       "move, place, actions"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -663,19 +617,26 @@ TEST_F(GlmcTest, BundledExamplesCompile) {
   }
   EXPECT_GE(compiled, 3);
 
-  // The complete example of docs/glmc.md.
+  // Every complete source in docs/glmc.md (a json block that starts with an object or a
+  // comment) compiles as it stands; the complete example has its six frames.
   std::ifstream docs(std::string(GLIMPLAY_SOURCE_DIR) + "/docs/glmc.md");
   std::string text{std::istreambuf_iterator<char>(docs), std::istreambuf_iterator<char>()};
-  size_t section = text.find("## A complete example");
-  ASSERT_NE(section, std::string::npos);
-  size_t start = text.find("```json\n", section);
-  ASSERT_NE(start, std::string::npos);
-  start += 8;
-  std::string source =
-      WriteText("example.json", text.substr(start, text.find("```", start) - start));
-  CommandRun run = Glmc(source);
-  ASSERT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(InfoTags(Path("example.glm"))["frameCount"], 6);
+  int examples = 0;
+  for (size_t start = text.find("```json\n"); start != std::string::npos;
+       start = text.find("```json\n", start)) {
+    start += 8;
+    std::string block = text.substr(start, text.find("```", start) - start);
+    if (block.rfind("{", 0) != 0 && block.rfind("//", 0) != 0) continue;  // a fragment
+    // A source that imports the page's SVG drawing is compiled beside it by the SVG tests.
+    if (block.find("\"svg\":") != std::string::npos) continue;
+    std::string name = "doc" + std::to_string(examples++);
+    CommandRun run = Glmc(WriteText(name + ".json", block));
+    ASSERT_EQ(run.status, 0) << block << "\n" << run.out;
+    if (block.find("roll.json") != std::string::npos) {
+      EXPECT_EQ(InfoTags(Path(name + ".glm"))["frameCount"], 6);
+    }
+  }
+  EXPECT_GE(examples, 5);
 }
 
 }  // namespace
