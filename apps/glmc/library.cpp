@@ -8,13 +8,12 @@
 #include "common/input_file.h"
 #include "glmc/image_loader.h"
 #include "glmc/svg_import.h"
+#include "glmc/units.h"
 
 namespace glmc {
 namespace {
 
 constexpr size_t kMaxDefinitions = 0xFFFF;  // ids are 16-bit, and 0 is never used
-// Imported drawings measure in CSS pixels, 20 twips each.
-constexpr double kTwipsPerPixel = 20;
 
 constexpr std::array<std::pair<const char*, uint8_t>, 4> kStateNames = {{
     {"up", glim::kButtonUp},
@@ -143,6 +142,7 @@ void WriteShape(glim::MovieWriter& movie, uint16_t id, const ShapeDef& shape,
   BitmapResolver bitmaps = [&](const std::string& name, const Pointer& where) {
     return library.Resolve(name, where, {DefinitionKind::Bitmap}, "a bitmap fill");
   };
+  // Imported drawings measure in CSS pixels.
   double twipsPerUnit = shape.importedFrom.empty() ? settings.twipsPerUnit : kTwipsPerPixel;
   BuiltShape built = BuildShape(shape, twipsPerUnit, bitmaps);
   glim::DefineShape(movie, id, built.bounds, built.fills, built.lines, built.records);

@@ -13,12 +13,11 @@
 #include "glmc/curve_approx.h"
 #include "glmc/svg_fill_rule.h"
 #include "glmc/svg_values.h"
+#include "glmc/units.h"
 
 namespace glmc {
 namespace {
 
-// The importer's curves must stay within the compiler's tolerance, which is in twips.
-constexpr double kTwipsPerPixel = 20;
 // Links of gradients to gradients (href) followed at the most.
 constexpr int kMaxGradientChain = 16;
 // Fill and line styles of one shape (shape.h).
