@@ -56,7 +56,8 @@ const host = {
     if (name === '_self') {
       window.location.assign(url);
     } else if (name === '_top' || name === '_parent') {
-      (name === '_top' ? window.top : window.parent).location.assign(url);
+      // Another origin's window may be navigated, not read: its location is only set.
+      (name === '_top' ? window.top : window.parent).location.href = url;
     } else {
       window.open(url, name, 'noopener');
     }
