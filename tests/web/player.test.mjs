@@ -115,7 +115,7 @@ test('clicking the demo page\'s stop button stops the movie and tells the page',
   await page.close();
 });
 
-test('the context menu shows the player\'s items and its Zoom In zooms the movie', async () => {
+test('the context menu shows the player\'s items, its Zoom In zooms the movie and a drag pans it', async () => {
   const page = await playerPage({ src: 'demo.glm', width: 550, height: 400, play: 'false', quality: 'high' });
   await page.waitForFunction(() => window.player.ReadyState === 4);
   const before = await canvasPixels(page);
@@ -136,6 +136,13 @@ test('the context menu shows the player\'s items and its Zoom In zooms the movie
   await page.waitForFunction(() => window.player.shadowRoot.querySelector('canvas').style.cursor.startsWith('url('));
   const zoomed = await canvasPixels(page);
   assert.notEqual(zoomed.base64, before.base64);
+  // The zoomed movie follows a drag of the open hand.
+  await page.mouse.down();
+  await page.mouse.move(box.x + 150, box.y + 120, { steps: 5 });
+  await page.mouse.up();
+  await page.waitForFunction(() => { try { return window.player.ReadyState === 4; } catch { return false; } });
+  const panned = await canvasPixels(page);
+  assert.notEqual(panned.base64, zoomed.base64);
   await page.close();
 });
 
