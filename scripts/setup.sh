@@ -15,6 +15,7 @@ PACKAGES=(
   qt6-base-dev xvfb xauth
   clang libclang-rt-14-dev
   shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl
+  emscripten dpkg-dev chromium
 )
 
 missing=()

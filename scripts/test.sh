@@ -3,7 +3,8 @@
 # again under AddressSanitizer + UndefinedBehaviorSanitizer (build-sanitize/), then every fuzz
 # target built with clang (build-fuzz/) and run for a minute over its regenerated seed corpus.
 # The desktop player is built and tested in the main build only (its window tests run on Qt's
-# offscreen platform, its screenshot test under Xvfb).
+# offscreen platform, its screenshot test under Xvfb); the web player (build-web/) is built and
+# tested in headless Chromium right after the main build, never under the sanitizers or fuzzing.
 # Any failing test, sanitizer report or fuzzer finding fails the script.
 #   GLIMPLAY_FUZZ_SECONDS   seconds per fuzz target (default 60; 0 skips fuzzing)
 set -euo pipefail
@@ -13,6 +14,9 @@ fuzz_seconds="${GLIMPLAY_FUZZ_SECONDS:-60}"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
 (cd "$build" && ctest --output-on-failure --timeout 600)
+
+echo "test: the web player in Chromium" >&2
+GLIMPLAY_BUILD_DIR="$build" "$root/scripts/test-web.sh"
 
 echo "test: the suite under AddressSanitizer and UndefinedBehaviorSanitizer" >&2
 GLIMPLAY_BUILD_DIR="$root/build-sanitize" "$root/scripts/build.sh" \

@@ -51,7 +51,8 @@ void GlimmoraControl::OnDownloadData(int32_t tag, bool firstNotification, Downlo
     if (result != PullResult::kData) break;  // pending, or the end of the data
   }
   if (!view_.firstFrameReady) view_.CheckFirstFrame();
-  if (view_.stream.IsComplete()) SetReadyState(kReadyStateComplete);
+  // Complete once: a transfer that tells its end apart from its last bytes notifies again.
+  if (view_.stream.IsComplete() && readyState_ != kReadyStateComplete) SetReadyState(kReadyStateComplete);
 }
 
 void GlimmoraControl::OnDownloadProgress(int32_t tag, uint32_t progress, uint32_t progressMax) {

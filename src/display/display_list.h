@@ -159,7 +159,7 @@ class DisplayList : public MovieDisplay {
   void SetDeviceFontMode(bool on) { deviceFontMode_ = on; }
   bool DeviceFontMode() const { return deviceFontMode_; }
   // The system fonts device-font mode draws with; none (the default) means the process's
-  // system font service (platform/fontconfig_font_service.h). Not owned.
+  // system font service (SystemFontService, platform/font_service.h). Not owned.
   void SetFontService(FontService* fonts) { fontService_ = fonts; }
 
   Rgba BackgroundColour() const { return backgroundColour_; }

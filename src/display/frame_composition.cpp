@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "display/display_list.h"
-#include "platform/fontconfig_font_service.h"
+#include "platform/font_service.h"
 #include "render/fill.h"
 #include "render/pixel_output.h"
 #include "render/rasterizer.h"

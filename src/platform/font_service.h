@@ -113,4 +113,11 @@ class FontService {
   virtual std::unique_ptr<SystemFont> CreateFont(const LogicalFont& description) = 0;
 };
 
+// The process's system fonts: the service a platform installed, else fontconfig and FreeType
+// (started on first use and kept for the life of the process); builds without them
+// (GLIMPLAY_NO_SYSTEM_FONTS) have none until one is installed, and device-font text declines.
+FontService* SystemFontService();
+// Installs a platform's own service (not owned; it must outlive its use); nullptr: the default.
+void SetSystemFontService(FontService* service);
+
 }  // namespace glim

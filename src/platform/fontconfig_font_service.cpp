@@ -116,31 +116,15 @@ struct SpanBlender {
   SRect clip{};  // half-open, inside the surface
 };
 
-uint8_t BlendChannel(uint32_t ink, uint32_t pixel, uint32_t coverage) {
-  // At most 255 * 255 + 127: no overflow, and coverage 255 gives the ink exactly.
-  return static_cast<uint8_t>((ink * coverage + pixel * (255 - coverage) + 127) / 255);
-}
-
 void BlendSpans(int y, int count, const FT_Span* spans, void* user) {
   auto* b = static_cast<SpanBlender*>(user);
   if (y < b->clip.ymin || y >= b->clip.ymax) return;
   PixelOutputBeginRow(&b->out, y);
-  RgbColour colours[kMaxSpanPixels];
   for (int i = 0; i < count; ++i) {
     int32_t x0 = std::max<int32_t>(spans[i].x, b->clip.xmin);
     int32_t x1 = std::min<int32_t>(spans[i].x + spans[i].len, b->clip.xmax);
-    uint32_t coverage = spans[i].coverage;
-    if (coverage == 0) continue;
-    for (int32_t start = x0; start < x1; start += kMaxSpanPixels) {
-      int32_t end = std::min(x1, start + kMaxSpanPixels);
-      for (int32_t x = start; x < end; ++x) {
-        RgbColour pixel = ReadSurfacePixel(*b->surface, x, y);
-        colours[x - start] = RgbColour{BlendChannel(b->colour.red, pixel.red, coverage),
-                                       BlendChannel(b->colour.green, pixel.green, coverage),
-                                       BlendChannel(b->colour.blue, pixel.blue, coverage), 0};
-      }
-      WriteSpanRgb(&b->out, start, end, colours);
-    }
+    uint8_t coverage = spans[i].coverage;
+    if (coverage != 0) BlendCoverageRun(&b->out, *b->surface, x0, x1, &coverage, 0, b->colour);
   }
 }
 
@@ -377,11 +361,6 @@ std::unique_ptr<SystemFont> FontconfigFontService::CreateFont(const LogicalFont&
   if (emHeight <= 0 || emWidth <= 0 || emHeight > kMaxEm || emWidth > kMaxEm) return nullptr;
   return std::make_unique<FreeTypeFont>(std::move(face), static_cast<FT_F26Dot6>(emWidth),
                                         static_cast<FT_F26Dot6>(emHeight));
-}
-
-FontService* SystemFontService() {
-  static FontconfigFontService service;
-  return &service;
 }
 
 }  // namespace glim

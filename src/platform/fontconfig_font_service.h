@@ -53,7 +53,4 @@ class FontconfigFontService : public FontService {
   std::unique_ptr<State> state_;
 };
 
-// The process's system fonts, started on first use and kept for the life of the process.
-FontService* SystemFontService();
-
 }  // namespace glim

@@ -1,12 +1,15 @@
 // StandardDownloadService: the downloads a player offers: local paths and file: locations through
 // a FileDownloadService, http: and https: through a CurlDownloadService; every other scheme is
 // refused at Begin with a message. Pump serves the files first, then the network (which alone
-// may wait for real time).
+// may wait for real time). Builds without libcurl (GLIMPLAY_NO_HTTP: WebAssembly, whose host
+// installs a download service of its own) refuse http: and https: at Begin.
 //
 // Threads and lifetimes: as every DownloadService (download.h).
 #pragma once
 
+#ifndef GLIMPLAY_NO_HTTP
 #include "platform/curl_download.h"
+#endif
 #include "platform/file_download.h"
 
 namespace glim {
@@ -21,7 +24,9 @@ class StandardDownloadService : public DownloadService {
 
  private:
   FileDownloadService files_;
+#ifndef GLIMPLAY_NO_HTTP
   CurlDownloadService network_;
+#endif
 };
 
 }  // namespace glim

@@ -352,6 +352,33 @@ void BlendPixel(PixelOutput* out, int32_t x, const ColourSum& sum, int32_t cover
   kPixelStorers[out->formatIndex](out->row, x, c.red, c.green, c.blue, out->colourTable);
 }
 
+namespace {
+
+uint8_t BlendChannel(uint32_t ink, uint32_t pixel, uint32_t coverage) {
+  // At most 255 * 255 + 127: no overflow, and coverage 255 gives the ink exactly.
+  return static_cast<uint8_t>((ink * coverage + pixel * (255 - coverage) + 127) / 255);
+}
+
+}  // namespace
+
+void BlendCoverageRun(PixelOutput* out, const RenderSurface& surface, int32_t x0, int32_t x1,
+                      const uint8_t* coverage, int32_t coverageStep, RgbColour ink) {
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, surface.width);
+  RgbColour colours[kMaxSpanPixels];
+  for (int32_t start = x0; start < x1; start += kMaxSpanPixels) {
+    int32_t end = std::min(x1, start + kMaxSpanPixels);
+    for (int32_t x = start; x < end; ++x) {
+      uint32_t cover = coverage[(x - x0) * coverageStep];
+      RgbColour pixel = ReadSurfacePixel(surface, x, out->pixelRow);
+      colours[x - start] = RgbColour{BlendChannel(ink.red, pixel.red, cover),
+                                     BlendChannel(ink.green, pixel.green, cover),
+                                     BlendChannel(ink.blue, pixel.blue, cover), 0};
+    }
+    WriteSpanRgb(out, start, end, colours);
+  }
+}
+
 RgbColour ReadSurfacePixel(const RenderSurface& s, int32_t x, int32_t y) {
   const uint8_t* row = SurfaceRow(s, y);
   if (row == nullptr || x < 0 || x >= s.width) return {};

@@ -101,6 +101,12 @@ bool ReduceToPalette(PixelOutput* out, int32_t x0, int32_t x1, const RgbColour* 
 // empty, longer than kMaxSpanPixels or not inside the row is not written; neither is a
 // diffused span without error rows (the next span tries again).
 void WriteSpanRgb(PixelOutput* out, int32_t x0, int32_t x1, const RgbColour* colours);
+// Blends `ink` over pixels x0 <= x < x1 of the current row of `surface` (the output's surface),
+// pixel x by coverage[(x - x0) * coverageStep] (0 keeps the pixel, 255 gives the ink exactly;
+// a step of 0 covers the whole run alike): the text output's anti-aliased glyphs. Any length;
+// pixels outside the row are not written.
+void BlendCoverageRun(PixelOutput* out, const RenderSurface& surface, int32_t x0, int32_t x1,
+                      const uint8_t* coverage, int32_t coverageStep, RgbColour ink);
 // Writes pixel x of the current row from `sum`, a colour sum of `cover` samples
 // (1 <= cover <= 16). The missing samples are the pixel already there when backdrop is set,
 // white otherwise. No dithering.

@@ -47,8 +47,11 @@ typedef uint32_t FourWords __attribute__((vector_size(16)));
 // are most of what a frame writes; in a frame that fits the cache the store width is the limit,
 // and short spans (small shapes, strokes) are dominated by their tails: the 32-byte version
 // (chosen once, when the library loads, on machines that have it) fills about 1.4 times as fast
-// as 16-byte stores.
+// as 16-byte stores. Builds for machines without function multi-versioning (WebAssembly) leave
+// the choice out (GLIMPLAY_NO_TARGET_CLONES) and keep the portable version.
+#ifndef GLIMPLAY_NO_TARGET_CLONES
 __attribute__((target_clones("avx2", "default")))
+#endif
 uint8_t* StoreWords(uint8_t* dst, uint32_t word, size_t count) {
   uint8_t bytes[4];
   StoreLE32(bytes, word);

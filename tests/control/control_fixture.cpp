@@ -17,6 +17,7 @@ struct MemoryDownloadService::Transfer {
   bool failed = false;
   bool first = true;
   bool done = false;
+  bool allDelivered = false;  // every byte has been offered in an earlier round
 };
 
 class MemoryDownloadService::Binding : public DownloadBinding {
@@ -75,7 +76,8 @@ bool MemoryDownloadService::Pump(uint32_t, int32_t) {
       continue;
     }
     t->available = std::min(t->bytes.size(), t->available + pieceSize_);
-    bool complete = t->available == t->bytes.size();
+    bool complete = t->available == t->bytes.size() && (!endApart_ || t->allDelivered);
+    t->allDelivered = t->available == t->bytes.size();
     t->sink->OnProgress(static_cast<uint32_t>(t->available), static_cast<uint32_t>(t->bytes.size()));
     if (t->done) continue;  // aborted from the callback
     PieceStream stream(t->bytes, t->available, &t->read, complete);

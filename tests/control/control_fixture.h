@@ -21,6 +21,8 @@ class MemoryDownloadService : public DownloadService {
  public:
   void Serve(const std::string& location, std::vector<uint8_t> bytes) { files_[location] = std::move(bytes); }
   void SetPieceSize(size_t bytes) { pieceSize_ = bytes; }
+  // The end is told in a round of its own after the last bytes, as network transfers tell it.
+  void SetEndApart(bool apart) { endApart_ = apart; }
   std::unique_ptr<DownloadBinding> Begin(std::string_view location, std::string_view baseLocation,
                                          DownloadSink* sink, std::string* error) override;
   bool Pump(uint32_t clockNowMs, int32_t realWaitMs) override;
@@ -32,6 +34,7 @@ class MemoryDownloadService : public DownloadService {
   std::map<std::string, std::vector<uint8_t>> files_;
   std::vector<std::shared_ptr<Transfer>> transfers_;
   size_t pieceSize_ = 1 << 20;
+  bool endApart_ = false;
 };
 
 struct EmbeddedControl {

@@ -25,6 +25,18 @@ TEST(Download, SetBeforeTheWindowStartsWhenTheWindowComes) {
             (std::vector<std::string>{"OnReadyStateChange 3", "OnReadyStateChange 4"}));
 }
 
+TEST(Download, TheEndToldApartFromTheLastBytesCompletesTheReadyStateOnce) {
+  EmbeddedControl host;
+  host.downloads.Serve(kMovie, ColourFramesMovie(3));
+  host.downloads.SetEndApart(true);
+  host.Activate();
+  host.Put("Movie", VariantFromUtf8(kMovie));
+  host.PumpUntilDone();
+  EXPECT_EQ(host.GetLong("ReadyState"), 4);
+  EXPECT_EQ(host.Fired("OnReadyStateChange"),
+            (std::vector<std::string>{"OnReadyStateChange 3", "OnReadyStateChange 4"}));
+}
+
 TEST(Download, OneByteAtATimePlaysEarlyAndCompletesOnlyAtTheLastByte) {
   EmbeddedControl host;
   std::vector<uint8_t> movie = ColourFramesMovie(3);
