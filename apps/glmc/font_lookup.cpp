@@ -17,6 +17,12 @@ struct PatternFree {
   void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
 };
 using PatternPtr = std::unique_ptr<FcPattern, PatternFree>;
+struct ConfigFree {
+  void operator()(FcConfig* config) const { FcConfigDestroy(config); }
+};
+// A configuration of our own, destroyed after the lookup, rather than fontconfig's process-wide
+// one, which would stay allocated until exit.
+using ConfigPtr = std::unique_ptr<FcConfig, ConfigFree>;
 
 int ReadWeight(const Json& value, const Pointer& where) {
   if (value.is_string()) {
@@ -62,11 +68,11 @@ std::string StyleName(FcPattern* pattern) {
 }
 
 // "Book, Bold" (the styles installed of the family), or empty when there are none.
-std::string InstalledStyles(const std::string& family) {
+std::string InstalledStyles(FcConfig* config, const std::string& family) {
   PatternPtr pattern(FcPatternCreate());
   FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcObjectSet* objects = FcObjectSetBuild(FC_STYLE, nullptr);
-  FcFontSet* set = FcFontList(nullptr, pattern.get(), objects);
+  FcFontSet* set = FcFontList(config, pattern.get(), objects);
   FcObjectSetDestroy(objects);
   std::string styles;
   for (int i = 0; set && i < set->nfont; ++i)
@@ -96,7 +102,8 @@ FontRequest ReadFontRequest(ObjectReader& object) {
 }
 
 bool FindInstalledFont(const FontRequest& request, InstalledFont* out, std::string* error) {
-  if (!FcInit()) {
+  ConfigPtr config(FcInitLoadConfigAndFonts());
+  if (!config) {
     *error = "fontconfig could not be set up to look for installed fonts";
     return false;
   }
@@ -107,17 +114,17 @@ bool FindInstalledFont(const FontRequest& request, InstalledFont* out, std::stri
   FcPatternAddInteger(pattern.get(), FC_SLANT,
                       request.slanted ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  FcConfigSubstitute(config.get(), pattern.get(), FcMatchPattern);
   FcDefaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;
-  PatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
+  PatternPtr match(FcFontMatch(config.get(), pattern.get(), &result));
   FcChar8* file = nullptr;
   bool found = match && HasFamily(match.get(), request.family) &&
                std::abs(CssWeight(match.get()) - request.weight) <= kWeightTolerance &&
                IsSlanted(match.get()) == request.slanted &&
                FcPatternGetString(match.get(), FC_FILE, 0, &file) == FcResultMatch;
   if (!found) {
-    std::string styles = InstalledStyles(request.family);
+    std::string styles = InstalledStyles(config.get(), request.family);
     *error = "no installed font of the family " + Described(request) +
              (styles.empty() ? " (the family is not installed)"
                              : " (installed: " + styles + ")");
