@@ -38,8 +38,9 @@ after(async () => {
 });
 
 // A page with one player made from `attributes`, whose events are recorded in window.events
-// (listeners attached before the player starts).
-async function playerPage(attributes, path = '/player.html') {
+// (listeners attached before the player starts), shown at `deviceScaleFactor` device pixels per
+// CSS pixel.
+async function playerPage(attributes, path = '/player.html', deviceScaleFactor = 1) {
   const url = server.page(path, `<!DOCTYPE html><body style="margin:0">
     <script type="module">
       import './glim-player.js';
@@ -56,7 +57,7 @@ async function playerPage(attributes, path = '/player.html') {
       document.body.append(player);
       window.player = player;
     </script></body>`);
-  const page = await browser.newPage();
+  const page = await browser.newPage({ deviceScaleFactor });
   // Pages a movie opens are answered here: the tests reach no other host.
   await page.context().route('https://example.invalid/**', (route) => route.fulfill({ contentType: 'text/html', body: 'opened' }));
   page.on('dialog', (dialog) => { page.dialogs = (page.dialogs ?? 0) + 1; dialog.dismiss(); });
@@ -76,14 +77,17 @@ async function canvasPixels(page) {
   });
 }
 
+// `ratio`: device pixels per CSS pixel; the canvas then holds width x height device pixels.
 const renderCases = [
-  { width: 550, height: 400, frame: 0, quality: 'high' },
-  { width: 333, height: 250, frame: 7, quality: 'low' },
+  { width: 550, height: 400, frame: 0, quality: 'high', ratio: 1 },
+  { width: 333, height: 250, frame: 7, quality: 'low', ratio: 1 },
+  { width: 550, height: 400, frame: 12, quality: 'high', ratio: 2 },
 ];
 
 test('the canvas holds exactly the pixels glimplay render makes of the same frame and size', async () => {
-  for (const { width, height, frame, quality } of renderCases) {
-    const page = await playerPage({ src: 'demo.glm', width, height, quality, play: 'false' });
+  for (const { width, height, frame, quality, ratio } of renderCases) {
+    const page = await playerPage({ src: 'demo.glm', width: width / ratio, height: height / ratio, quality, play: 'false' },
+                                  '/player.html', ratio);
     await page.waitForFunction(() => window.player.ReadyState === 4);
     if (frame) await page.evaluate((n) => { window.player.FrameNum = n; }, frame);
     assert.equal(await page.evaluate(() => window.player.FrameNum), frame);
@@ -95,7 +99,7 @@ test('the canvas holds exactly the pixels glimplay render makes of the same fram
     assert.deepEqual([shown.width, shown.height], [expected.width, expected.height]);
     const actual = Buffer.from(shown.base64, 'base64');
     const differing = actual.findIndex((byte, i) => byte !== expected.rgba[i]);
-    assert.equal(differing, -1, `${width}x${height} frame ${frame}: first difference at pixel ${differing >> 2}`);
+    assert.equal(differing, -1, `${width}x${height} frame ${frame} at ratio ${ratio}: first difference at pixel ${differing >> 2}`);
     await page.close();
   }
 });
