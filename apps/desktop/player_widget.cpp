@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/window_messages.h"
 #include "qt_resources.h"
@@ -72,23 +73,46 @@ void PlayerWidget::SendPointer(uint32_t message, const QPoint& position) {
   Send(message, 0, glim::PackPoint(position.x(), position.y()));
 }
 
+// ---- Logical and device pixels ----
+
+QSize PlayerWidget::DeviceSize() const {
+  return QSize(std::max(0, static_cast<int>(std::lround(width() * ratio_))),
+               std::max(0, static_cast<int>(std::lround(height() * ratio_))));
+}
+
+// The device pixel under a logical position (which may lie between logical pixels).
+QPoint PlayerWidget::ToDevice(const QPointF& logical) const {
+  return QPoint(static_cast<int>(std::floor(logical.x() * ratio_)),
+                static_cast<int>(std::floor(logical.y() * ratio_)));
+}
+
+QRect PlayerWidget::ToLogical(const glim::SRect& device) const {
+  if (glim::RectIsEmpty(device)) return {};
+  int left = static_cast<int>(std::floor(device.xmin / ratio_));
+  int top = static_cast<int>(std::floor(device.ymin / ratio_));
+  int right = static_cast<int>(std::ceil(device.xmax / ratio_));
+  int bottom = static_cast<int>(std::ceil(device.ymax / ratio_));
+  return QRect(left, top, right - left, bottom - top);
+}
+
 // ---- Pixels ----
 
 void PlayerWidget::ResizeBacking() {
-  backing_ = QImage(std::max(width(), 0), std::max(height(), 0), QImage::Format_RGB32);
+  ratio_ = devicePixelRatioF();
+  QSize size = DeviceSize();
+  backing_ = QImage(size.width(), size.height(), QImage::Format_RGB32);
   if (!backing_.isNull()) backing_.fill(Qt::white);
   invalid_ = glim::EmptyRect();
-  Send(glim::kMsgSize, 0, glim::PackPoint(width(), height()));
+  Send(glim::kMsgSize, 0, glim::PackPoint(size.width(), size.height()));
   InvalidateAll();
 }
 
 void PlayerWidget::Invalidate(const glim::SRect& rect) {
   glim::SRect area;
   glim::RectIntersect(rect, ClientRect(), &area);
-  QRect shown = ToQRect(area);
-  if (shown.isEmpty()) return;
+  if (glim::RectIsEmpty(area)) return;
   glim::RectUnion(invalid_, area, &invalid_);
-  update(shown);
+  update(ToLogical(area));
 }
 
 glim::DeviceContext* PlayerWidget::GetDC() {
@@ -101,7 +125,7 @@ void PlayerWidget::ReleaseDC(glim::DeviceContext* dc) {
   auto it = std::find_if(contexts_.begin(), contexts_.end(), [dc](const Context& c) { return c.dc.get() == dc; });
   if (it == contexts_.end()) return;
   if (!it->paint) {
-    QRect changed = ToQRect(it->dc->Changed());
+    QRect changed = ToLogical(it->dc->Changed());
     if (!changed.isEmpty()) update(changed);  // drawn at once: shown at once
   }
   contexts_.erase(it);
@@ -121,11 +145,14 @@ void PlayerWidget::EndPaint(glim::DeviceContext* dc) {
 }
 
 void PlayerWidget::paintEvent(QPaintEvent* event) {
+  if (!modal_ && devicePixelRatioF() != ratio_) ResizeBacking();  // moved to another screen
   // The player paints what is invalid into the backing image, unless a modal loop of its own is
   // running: then the image is shown as it is and the player paints after the loop.
   if (!modal_ && !glim::RectIsEmpty(invalid_)) Send(glim::kMsgPaint);
   QPainter painter(this);
-  painter.drawImage(event->rect(), backing_, event->rect());
+  QRectF area = event->rect();
+  QRectF source(area.x() * ratio_, area.y() * ratio_, area.width() * ratio_, area.height() * ratio_);
+  painter.drawImage(area, backing_, source);
 }
 
 void PlayerWidget::resizeEvent(QResizeEvent*) {
@@ -177,12 +204,13 @@ void PlayerWidget::SetCursor(glim::CursorShape shape) {
   }
 }
 
+// Screen points are Qt's global logical points.
 glim::SPoint PlayerWidget::ClientToScreen(const glim::SPoint& p) {
-  return ToSPoint(mapToGlobal(QPoint(p.x, p.y)));
+  return ToSPoint(mapToGlobal(QPointF(p.x / ratio_, p.y / ratio_)).toPoint());
 }
 
 glim::SPoint PlayerWidget::ScreenToClient(const glim::SPoint& p) {
-  return ToSPoint(mapFromGlobal(QPoint(p.x, p.y)));
+  return ToSPoint(ToDevice(mapFromGlobal(QPointF(p.x, p.y))));
 }
 
 void PlayerWidget::TrackPopupMenu(const glim::PopupMenu& popup, const glim::SPoint& screen) {
@@ -202,7 +230,7 @@ void PlayerWidget::TrackPopupMenu(const glim::PopupMenu& popup, const glim::SPoi
 // ---- Pointer ----
 
 void PlayerWidget::LeftButton(QMouseEvent* event, bool down, uint32_t message) {
-  QPoint at = event->position().toPoint();
+  QPoint at = ToDevice(event->position());
   pointer_ = ToSPoint(at);
   primaryDown_ = down;
   if (!modal_) SendPointer(message, at);  // in a modal loop the pointer state is all there is
@@ -210,8 +238,9 @@ void PlayerWidget::LeftButton(QMouseEvent* event, bool down, uint32_t message) {
 
 void PlayerWidget::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) return LeftButton(event, true, glim::kMsgLButtonDown);
-  pointer_ = ToSPoint(event->position().toPoint());
-  if (event->button() == Qt::RightButton && !modal_) SendPointer(glim::kMsgRButtonDown, event->position().toPoint());
+  QPoint at = ToDevice(event->position());
+  pointer_ = ToSPoint(at);
+  if (event->button() == Qt::RightButton && !modal_) SendPointer(glim::kMsgRButtonDown, at);
 }
 
 void PlayerWidget::mouseReleaseEvent(QMouseEvent* event) {
@@ -223,7 +252,7 @@ void PlayerWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void PlayerWidget::mouseMoveEvent(QMouseEvent* event) {
-  QPoint at = event->position().toPoint();
+  QPoint at = ToDevice(event->position());
   pointer_ = ToSPoint(at);
   primaryDown_ = (event->buttons() & Qt::LeftButton) != 0;
   if (!modal_) SendPointer(glim::kMsgMouseMove, at);
@@ -254,7 +283,7 @@ void PlayerWidget::LeaveModalLoop() {
     resizedInLoop_ = false;
     ResizeBacking();
   }
-  if (!glim::RectIsEmpty(invalid_)) update(ToQRect(invalid_));
+  if (!glim::RectIsEmpty(invalid_)) update(ToLogical(invalid_));
 }
 
 bool PlayerWidget::eventFilter(QObject* watched, QEvent* event) {

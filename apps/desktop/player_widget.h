@@ -1,10 +1,15 @@
 // PlayerWidget: the player's window on Qt: a widget that is a PlatformWindow, turning Qt's
 // events into the player's window messages (window_messages.h) for its handler (the control).
 //
-// - Pixels: a backing image (Format_RGB32) of the widget's size, white at first and after every
-//   resize. Paint contexts (kMsgPaint) and immediate contexts (GetDC) draw into it through
-//   QtDeviceContext; the widget shows it in its paint events. Invalidate marks an area for the
-//   next kMsgPaint; what an immediate context drew is shown at once.
+// - Pixels: a backing image (Format_RGB32) of the widget's size in device pixels, white at first
+//   and after every resize. Paint contexts (kMsgPaint) and immediate contexts (GetDC) draw into
+//   it through QtDeviceContext; the widget shows it in its paint events. Invalidate marks an area
+//   for the next kMsgPaint; what an immediate context drew is shown at once.
+// - Device pixels: the player sees the window in the screen's device pixels (the client area,
+//   pointer positions, invalid areas and the popup menu's point), so on a screen of 2 device
+//   pixels per logical pixel a movie is rendered at twice the size and shown sharp. Qt's
+//   geometry stays in logical pixels; the conversions below are the only place that knows both.
+//   A move to a screen of another ratio resizes the backing at the next paint.
 // - Input: every pointer message is preceded by the cursor query (kMsgSetCursor, client area),
 //   as window systems send it. Left press, release and double click, right press and moves
 //   (tracked without a button too) become kMsgLButtonDown/Up/DoubleClick, kMsgRButtonDown and
@@ -63,7 +68,7 @@ class PlayerWidget : public QWidget, public glim::PlatformWindow {
   std::function<void()> onPoll;
 
   // ---- PlatformWindow ----
-  glim::SRect ClientRect() override { return glim::SRect{0, width(), 0, height()}; }
+  glim::SRect ClientRect() override { return glim::SRect{0, DeviceSize().width(), 0, DeviceSize().height()}; }
   void Invalidate(const glim::SRect& rect) override;
   glim::DeviceContext* GetDC() override;
   void ReleaseDC(glim::DeviceContext* dc) override;
@@ -103,9 +108,14 @@ class PlayerWidget : public QWidget, public glim::PlatformWindow {
   void EnterModalLoop();
   void LeaveModalLoop();
   void ResizeBacking();
+  // Logical and device pixels, at the ratio the backing was made for.
+  QSize DeviceSize() const;
+  QPoint ToDevice(const QPointF& logical) const;
+  QRect ToLogical(const glim::SRect& device) const;  // the logical pixels that cover it
 
   glim::MessageHandler* handler_ = nullptr;
   QImage backing_;
+  qreal ratio_ = 1;  // device pixels per logical pixel
   glim::SRect invalid_;
   std::vector<Context> contexts_;
   std::map<uint32_t, int> timers_;  // the player's timer id -> Qt's
