@@ -104,6 +104,34 @@ test('the canvas holds exactly the pixels glimplay render makes of the same fram
   }
 });
 
+async function renderedPixels(movie, frame, width, height, quality) {
+  const png = join(work, `render-${frame}-${width}x${height}.png`);
+  execFileSync(glimplay, ['render', movie, '-o', png, '--frame', String(frame),
+                          '--width', String(width), '--height', String(height), '--quality', quality, '--quiet']);
+  return decodePng(readFileSync(png));
+}
+
+test('new width and height attributes re-render the movie at that size, a new src loads that movie', async () => {
+  const page = await playerPage({ src: 'demo.glm', width: 550, height: 400, quality: 'high', play: 'false' });
+  await page.waitForFunction(() => window.player.ReadyState === 4);
+  await page.evaluate(() => { window.player.FrameNum = 5; window.player.setAttribute('width', '300'); window.player.setAttribute('height', '180'); });
+  await page.waitForFunction(() => window.player.shadowRoot.querySelector('canvas').width === 300);
+  const box = await page.locator('glim-player').boundingBox();
+  assert.deepEqual([box.width, box.height], [300, 180]);
+  const shown = await canvasPixels(page);
+  const expected = await renderedPixels(join(dist, 'demo.glm'), 5, 300, 180, 'high');
+  assert.deepEqual([shown.height, Buffer.from(shown.base64, 'base64').equals(expected.rgba)], [180, true],
+                   'the canvas differs from the render at the new size');
+
+  await page.evaluate(() => { window.events = []; window.player.setAttribute('src', 'actions.glm'); });
+  await page.waitForFunction(() => window.events.some((e) => e.type === 'readystatechange' && e.detail.state === 4));
+  assert.equal(await page.evaluate(() => window.player.Movie), 'actions.glm');
+  assert.equal(await page.evaluate(() => window.player.TotalFrames), 2);
+  const centre = Buffer.from((await canvasPixels(page)).base64, 'base64').subarray((90 * 300 + 150) * 4);
+  assert.deepEqual([...centre.subarray(0, 3)], [0x30, 0x60, 0xC0], 'the new movie\'s blue box is not shown');
+  await page.close();
+});
+
 test('clicking the demo page\'s stop button stops the movie and tells the page', async () => {
   const page = await browser.newPage();
   await page.goto(`${server.origin}/index.html`);
