@@ -152,6 +152,28 @@ void PlayerWindow::BuildMenus() {
   QMenu* view = menuBar()->addMenu(tr("&View"));
   fullScreenAction_ = add(view, tr("&Full Screen"), QKeySequence(Qt::Key_F11), [this] { SetFullScreen(!isFullScreen()); });
   fullScreenAction_->setCheckable(true);
+  view->addSeparator();
+  // Zoom through the player's own methods, as a page's script zooms: about the view's centre.
+  add(view, tr("Zoom &In"), QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { CallControl(&glim::IGlimmora::Zoom, 50); });
+  add(view, tr("Zoom &Out"), QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { CallControl(&glim::IGlimmora::Zoom, 200); });
+  add(view, tr("Show &All"), QKeySequence(Qt::CTRL | Qt::Key_0), [this] { CallControl(&glim::IGlimmora::Zoom, 0); });
+  QMenu* movie = menuBar()->addMenu(tr("&Movie"));
+  add(movie, tr("&Play / Pause"), QKeySequence(Qt::Key_Space), [this] {
+    if (host_.Playing()) {
+      CallControl(&glim::IGlimmora::Stop);
+    } else {
+      CallControl(&glim::IGlimmora::Play);
+    }
+  });
+  add(movie, tr("&Rewind"), QKeySequence(Qt::Key_Home), [this] { CallControl(&glim::IGlimmora::Rewind); });
+  add(movie, tr("Step &Forward"), QKeySequence(Qt::Key_Right), [this] { CallControl(&glim::IGlimmora::Forward); });
+  add(movie, tr("Step &Back"), QKeySequence(Qt::Key_Left), [this] { CallControl(&glim::IGlimmora::Back); });
+}
+
+// A method of the running control, if there is one (none before the window has a movie).
+template <typename... Args>
+void PlayerWindow::CallControl(glim::HResult (glim::IGlimmora::*method)(Args...), std::type_identity_t<Args>... args) {
+  if (glim::IGlimmora* control = host_.Control()) (control->*method)(args...);
 }
 
 ControlHost::Callbacks PlayerWindow::HostCallbacks() {

@@ -6,7 +6,9 @@
 //   (Ctrl+E, the control's draw for a container at the window's size), Properties (Alt+Return:
 //   the control's property page in a PropertiesDialog, applied to the running control; a movie
 //   location applied there opens like Open File), Full Screen (F11, Esc leaves it), Quit
-//   (Ctrl+Q); a .glm file dropped on the window opens;
+//   (Ctrl+Q); Zoom In, Zoom Out and Show All (Ctrl+=, Ctrl+-, Ctrl+0) and Play / Pause (Space),
+//   Rewind (Home), Step Forward and Back (Right, Left), each a call of the player's own method
+//   as a page's script makes it; a .glm file dropped on the window opens;
 // - a status bar: the download's progress and the frame count on its right, what went wrong
 //   (refused locations, a broken download) as its message;
 // - errors: a movie that cannot be shown at all (missing file, refused location, broken
@@ -28,6 +30,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "control_host.h"
 #include "desktop_options.h"
@@ -75,6 +78,8 @@ class PlayerWindow : public QMainWindow {
 
  private:
   void BuildMenus();
+  template <typename... Args>
+  void CallControl(glim::HResult (glim::IGlimmora::*method)(Args...), std::type_identity_t<Args>... args);
   ControlHost::Callbacks HostCallbacks();
   void OnDownloadStopped(const std::string& location, bool ok, const std::string& message);
   void OnCommand(const std::string& command, const std::string& args);

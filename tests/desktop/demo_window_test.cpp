@@ -139,6 +139,42 @@ TEST_F(DemoWindow, ZoomAndDragPanChangeTheView) {
   EXPECT_EQ(DifferentPixels(whole, Shown(Player())), 0);
 }
 
+// The Movie and View menus' keys call the player's methods: Space pauses and plays, Right and
+// Left step, Home rewinds, Ctrl+= zooms in about the centre and Ctrl+0 shows all again.
+TEST_F(DemoWindow, KeysPlayStepRewindAndZoom) {
+  Open(Demo());
+  ASSERT_TRUE(WaitFor([&] { return Host().FrameNum() >= 2; }));
+  window->activateWindow();  // shortcuts reach the active window
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(window.get(), key, modifiers);
+  };
+  press(Qt::Key_Space);
+  EXPECT_FALSE(Host().Playing());
+  int32_t held = Host().FrameNum();
+  press(Qt::Key_Right);
+  EXPECT_EQ(Host().FrameNum(), held + 1);
+  press(Qt::Key_Left);
+  press(Qt::Key_Left);
+  EXPECT_EQ(Host().FrameNum(), held - 1);
+  press(Qt::Key_Home);
+  EXPECT_EQ(Host().FrameNum(), 0);
+  EXPECT_FALSE(Host().Playing());
+
+  QTest::qWait(50);
+  QImage whole = Shown(Player());
+  press(Qt::Key_Equal, Qt::ControlModifier);
+  QTest::qWait(50);
+  EXPECT_GT(DifferentPixels(whole, Shown(Player())), 50000) << "Ctrl+= did not zoom";
+  press(Qt::Key_0, Qt::ControlModifier);
+  QTest::qWait(50);
+  EXPECT_EQ(DifferentPixels(whole, Shown(Player())), 0) << "Ctrl+0 did not show all";
+
+  press(Qt::Key_Space);
+  EXPECT_TRUE(Host().Playing());
+  EXPECT_TRUE(WaitFor([&] { return Host().FrameNum() > 0; }, 2000)) << "Space did not play";
+}
+
 TEST_F(DemoWindow, ShowsWhatRenderDraws) {
   Open(Demo({{"Quality", "high"}}));
   ASSERT_TRUE(WaitFor([&] { return Host().FrameNum() >= 2; }));
