@@ -42,3 +42,10 @@ for target in fuzz_stream fuzz_render fuzz_info fuzz_player; do
   (cd "$fuzz_build" && "./fuzz/$target" -seed=1 -max_total_time="$fuzz_seconds" -timeout=30 \
     -rss_limit_mb=2048 -dict="$root/fuzz/movie.dict" -print_final_stats=1 "$corpus")
 done
+# glmc's SVG import, from the SVG files of the tests and examples.
+corpus="$root/fuzz/corpus-svg"
+mkdir -p "$corpus"
+cp "$root"/tests/fixtures/svg/*.svg "$root"/examples/art/*.svg "$corpus/"
+cp "$root"/tests/fixtures/crashers/*.svg "$corpus/" 2>/dev/null || true
+(cd "$fuzz_build" && ./fuzz/fuzz_svg -seed=1 -max_total_time="$fuzz_seconds" -timeout=30 \
+  -rss_limit_mb=2048 -dict="$root/fuzz/svg.dict" -print_final_stats=1 "$corpus")
