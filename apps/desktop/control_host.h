@@ -1,11 +1,9 @@
-// ControlHost: one Glimmora control embedded as a container embeds it, for the desktop window.
+// ControlHost: one Glimmora control embedded in the desktop window, through the container that
+// every host shares (control/control_container.h).
 //
-// The host gives the control a client site (HostSite: the base location for relative
-// locations, navigation, the modeless switch, refused locations), listens to its events through
-// an event sink (OnReadyStateChange, OnProgress, GMCommand), loads settings into it through its
-// property-bag persistence, sets its Movie, activates it in a PlayerWidget whose messages it
-// forwards to the control's in-place object, and asks it to draw itself for a container (frame
-// export). It uses only the control's interfaces.
+// The host's part: the site's base location (relative locations), what navigation, refused
+// locations and the modeless switch do on the desktop (the callbacks), the PlayerWidget whose
+// messages go to the control, and typed reads of the control's state for the window.
 //
 // DesktopPlatform installs what the player asks of the system on Qt (clock, screen, downloads);
 // it must exist before the first control is made and outlive every control.
@@ -20,9 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "control/control_interfaces.h"
-#include "platform/component/connection_point.h"
-#include "platform/component/dispatch.h"
+#include "control/control_container.h"
 #include "player_widget.h"
 #include "qt_download.h"
 #include "qt_system.h"
@@ -40,7 +36,7 @@ struct DesktopPlatform {
   DesktopPlatform& operator=(const DesktopPlatform&) = delete;
 };
 
-class ControlHost : public glim::MessageHandler {
+class ControlHost {
  public:
   struct Callbacks {
     std::function<void(int32_t state)> readyState;
@@ -53,7 +49,7 @@ class ControlHost : public glim::MessageHandler {
   };
 
   ControlHost() = default;
-  ~ControlHost() override;
+  ~ControlHost();
   ControlHost(const ControlHost&) = delete;
   ControlHost& operator=(const ControlHost&) = delete;
 
@@ -75,21 +71,11 @@ class ControlHost : public glim::MessageHandler {
   std::string Movie();
   // The control's draw for a container: the whole current frame into `dc` over `bounds`.
   glim::HResult DrawFrame(glim::DeviceContext* dc, const glim::SRect& bounds);
-  glim::IGlimmora* Control() const { return control_.Get(); }
-
-  // MessageHandler: the window's messages, forwarded to the control.
-  intptr_t WindowProc(glim::PlatformWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+  glim::IGlimmora* Control() const { return container_.Control(); }
 
  private:
-  void BindEvents();
-
   Callbacks callbacks_;
-  glim::RefPtr<glim::IGlimmora> control_;
-  glim::RefPtr<glim::HostSite> site_;
-  glim::RefPtr<glim::DispatchObject> events_;
-  glim::RefPtr<glim::ConnectionPoint> eventPoint_;
-  uint32_t eventCookie_ = 0;
-  glim::RefPtr<glim::InPlaceObject> inPlace_;
+  glim::ControlContainer container_;
   PlayerWidget* window_ = nullptr;
 };
 

@@ -14,17 +14,6 @@ namespace {
 constexpr uint32_t kWaitSlice = 10;           // ms of clock between two download pumps
 constexpr int32_t kHeaderWaitMs = 30000;      // real time allowed for a movie's header to arrive
 
-std::u16string Wide(const std::string& utf8) {
-  glim::UniqueString text(glim::Utf8ToString(utf8));
-  return text.Get() ? std::u16string(text.Get(), text.Length()) : std::u16string();
-}
-
-std::string Utf8(const char16_t* text) {
-  return text ? glim::StringToUtf8(glim::TerminatedView(text).data(),
-                                   static_cast<uint32_t>(glim::TerminatedView(text).size()))
-              : std::string();
-}
-
 Json VariantJson(const glim::Variant& v) {
   switch (v.type) {
     case glim::VarType::I2: return v.i2;
@@ -42,49 +31,17 @@ std::string CurrentDirectory() {
 
 }  // namespace
 
-class DriveHost::Forwarder : public glim::MessageHandler {
- public:
-  explicit Forwarder(glim::InPlaceObject* control) : control_(control) {}
-  intptr_t WindowProc(glim::PlatformWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) override {
-    intptr_t result = 0;
-    if (glim::Failed(control_->WindowMessage(message, wParam, lParam, &result)))
-      return window->DefaultProc(message, wParam, lParam);
-    return result;
-  }
-
- private:
-  glim::InPlaceObject* control_;
-};
-
 DriveHost::DriveHost(const DriveHostOptions& options)
-    : downloads_(std::make_unique<glim::StandardDownloadService>(
+    : baseLocation_(options.baseLocation.empty() ? CurrentDirectory() : options.baseLocation),
+      downloads_(std::make_unique<glim::StandardDownloadService>(
           glim::FileDownloadOptions{options.downloadChunk, options.downloadInterval})) {
   glim::SetCurrentClock(&clock_);
   glim::SetDownloadService(downloads_.get());
-  glim::HostSite::Create(options.baseLocation.empty() ? CurrentDirectory() : options.baseLocation, &site_);
-  site_->SetNavigateHandler([this](const char16_t* location, const char16_t* target) {
-    Print({{"event", "navigate"}, {"url", Utf8(location)}, {"target", Utf8(target)}});
-    return glim::S_OK;
-  });
-  site_->SetRefusedHandler([this](const char16_t* location, const char16_t* reason) {
-    Print({{"event", "navigationRefused"}, {"url", Utf8(location)}, {"reason", Utf8(reason)}});
-  });
-  site_->SetFrameHandler([this](int32_t frame) { Print({{"event", "frame"}, {"frame", frame}}); });
-  site_->SetDownloadEndHandler([this](bool ok, const char16_t* message) {
-    downloading_ = false;
-    if (ok) return;
-    if (!HeaderKnown()) downloadError_ = Utf8(message);
-    Print({{"event", "downloadFailed"}, {"message", Utf8(message)}});
-  });
 }
 
 DriveHost::~DriveHost() {
-  if (window_ && control_) {
-    glim::RefPtr<glim::InPlaceObject> inPlace;
-    glim::Query(control_.Get(), &inPlace);
-    if (inPlace) inPlace->InPlaceDeactivate();
-  }
-  control_.Reset();
+  container_.Close();
+  if (window_) window_->SetHandler(nullptr);
   glim::SetDownloadService(nullptr);
   glim::SetCurrentClock(nullptr);
 }
@@ -97,62 +54,39 @@ void DriveHost::Print(Json line) {
 }
 
 bool DriveHost::Create(glim::Unknown* object, std::string* error) {
-  glim::HResult hr;
-  if (object) {
-    hr = glim::Query(object, &control_);
-  } else {
-    void* raw = nullptr;
-    hr = glim::CreateGlimmoraControl(nullptr, glim::IGlimmora::kIid, &raw);
-    control_ = glim::RefPtr<glim::IGlimmora>::Adopt(static_cast<glim::IGlimmora*>(raw));
-  }
-  if (glim::Failed(hr) || !control_) {
+  glim::ControlEvents events;
+  events.readyStateChange = [this](int32_t state) { Print({{"event", "OnReadyStateChange"}, {"state", state}}); };
+  events.progress = [this](int32_t percent) { Print({{"event", "OnProgress"}, {"percent", percent}}); };
+  events.command = [this](const std::string& command, const std::string& args) {
+    Print({{"event", "GMCommand"}, {"command", command}, {"args", args}});
+  };
+  glim::HResult hr = container_.Embed(object, baseLocation_, std::move(events));
+  if (glim::Failed(hr)) {
     *error = "cannot create the player control (" + glim::ResultText(hr) + ")";
     return false;
   }
-  glim::RefPtr<glim::OleObject> ole;
-  glim::Query(control_.Get(), &ole);
-  if (ole) ole->SetClientSite(site_->ControllingUnknown());
-  AdviseEvents();
+  glim::HostSite& site = container_.Site();
+  site.SetNavigateHandler([this](const char16_t* location, const char16_t* target) {
+    Print({{"event", "navigate"}, {"url", glim::TerminatedToUtf8(location)}, {"target", glim::TerminatedToUtf8(target)}});
+    return glim::S_OK;
+  });
+  site.SetRefusedHandler([this](const char16_t* location, const char16_t* reason) {
+    Print({{"event", "navigationRefused"}, {"url", glim::TerminatedToUtf8(location)},
+           {"reason", glim::TerminatedToUtf8(reason)}});
+  });
+  site.SetFrameHandler([this](int32_t frame) { Print({{"event", "frame"}, {"frame", frame}}); });
+  site.SetDownloadEndHandler([this](bool ok, const char16_t* message) {
+    downloading_ = false;
+    if (ok) return;
+    if (!HeaderKnown()) downloadError_ = glim::TerminatedToUtf8(message);
+    Print({{"event", "downloadFailed"}, {"message", glim::TerminatedToUtf8(message)}});
+  });
   return true;
-}
-
-void DriveHost::AdviseEvents() {
-  glim::DispatchObject::Create(glim::kDGlimmoraEventsInfo, &events_);
-  glim::DispatchTable& table = events_->Table();
-  table.Bind(glim::kDispIdOnReadyStateChange, glim::MemberKind::Method,
-             [this](const glim::DispatchArgs& a, glim::Variant*) {
-               Print({{"event", "OnReadyStateChange"}, {"state", a.Long(0)}});
-               return glim::S_OK;
-             });
-  table.Bind(glim::kDispIdOnProgress, glim::MemberKind::Method, [this](const glim::DispatchArgs& a, glim::Variant*) {
-    Print({{"event", "OnProgress"}, {"percent", a.Long(0)}});
-    return glim::S_OK;
-  });
-  table.Bind(glim::kDispIdGMCommand, glim::MemberKind::Method, [this](const glim::DispatchArgs& a, glim::Variant*) {
-    Print({{"event", "GMCommand"}, {"command", Utf8(a.String(0))}, {"args", Utf8(a.String(1))}});
-    return glim::S_OK;
-  });
-  glim::RefPtr<glim::ConnectionPointContainer> container;
-  glim::Query(control_.Get(), &container);
-  glim::ConnectionPoint* point = nullptr;
-  if (!container || glim::Failed(container->FindConnectionPoint(glim::kIidDGlimmoraEvents, &point))) return;
-  uint32_t cookie = 0;
-  point->Advise(events_.Get(), &cookie);
-  point->Release();
 }
 
 bool DriveHost::LoadParams(const std::vector<std::pair<std::string, std::string>>& params, std::string* error) {
   if (params.empty()) return true;
-  glim::RefPtr<glim::MemoryPropertyBag> bag;
-  glim::MemoryPropertyBag::Create(&bag);
-  for (const auto& [name, value] : params) {
-    glim::Variant text = glim::VariantFromUtf8(value);
-    bag->Write(Wide(name).c_str(), &text);
-    glim::VariantClear(&text);
-  }
-  glim::RefPtr<glim::PersistPropertyBag> persist;
-  glim::Query(control_.Get(), &persist);
-  glim::HResult hr = persist ? persist->Load(bag.Get()) : glim::E_NOINTERFACE;
+  glim::HResult hr = container_.LoadParams(params);
   if (glim::Failed(hr)) *error = "the control did not take the parameters (" + glim::ResultText(hr) + ")";
   return glim::Succeeded(hr);
 }
@@ -161,10 +95,7 @@ glim::HResult DriveHost::Open(const std::string& location) { return Set("Movie",
 
 void DriveHost::Activate(int32_t width, int32_t height) {
   window_ = std::make_unique<glim::HeadlessWindow>(&clock_, width, height);
-  glim::RefPtr<glim::InPlaceObject> inPlace;
-  glim::Query(control_.Get(), &inPlace);
-  forwarder_ = std::make_unique<Forwarder>(inPlace.Get());
-  window_->SetHandler(forwarder_.get());
+  window_->SetHandler(&container_);
   window_->onCursorChange = [this](glim::CursorShape shape) {
     Print({{"event", "cursor"}, {"cursor", glim::CursorName(shape)}});
   };
@@ -177,7 +108,7 @@ void DriveHost::Activate(int32_t width, int32_t height) {
     Print({{"event", "menu"}, {"menu", menu.resourceId}, {"items", items}});
   };
   downloading_ = true;
-  inPlace->InPlaceActivate(window_.get());
+  container_.Activate(window_.get());
   // The movie's first bytes: at once for a local file, within real time for the network.
   auto start = std::chrono::steady_clock::now();
   PumpDownloads();
@@ -190,12 +121,12 @@ void DriveHost::Activate(int32_t width, int32_t height) {
 
 bool DriveHost::HeaderKnown() {
   int32_t frames = 0;
-  return control_ && glim::Succeeded(control_->GetTotalFrames(&frames));
+  return container_.Embedded() && glim::Succeeded(container_.Control()->GetTotalFrames(&frames));
 }
 
 bool DriveHost::NotAMovie() {
   int32_t frames = 0;
-  return control_ && control_->GetTotalFrames(&frames) == glim::E_FAIL;
+  return container_.Embedded() && container_.Control()->GetTotalFrames(&frames) == glim::E_FAIL;
 }
 
 void DriveHost::PumpDownloads() {
@@ -214,47 +145,34 @@ void DriveHost::Wait(uint32_t ms) {
   }
 }
 
-glim::HResult DriveHost::Invoke(const std::string& name, uint16_t flags, std::vector<glim::Variant> args,
+glim::HResult DriveHost::Invoke(const std::string& name, uint16_t flags, const std::vector<std::string>& args,
                                 glim::Variant* result) {
-  std::u16string wide = Wide(name);
-  const char16_t* names[] = {wide.c_str()};
-  glim::DispId id = glim::kDispIdUnknown;
-  glim::HResult hr = control_->GetIDsOfNames(glim::kNullGuid, names, 1, 0x409, &id);
-  if (glim::Succeeded(hr)) {
-    std::reverse(args.begin(), args.end());  // the last argument first
-    glim::DispId named = glim::kDispIdPropertyPut;
-    bool put = flags == glim::kDispatchPropertyPut;
-    glim::DispParams params{args.data(), put ? &named : nullptr, static_cast<uint32_t>(args.size()), put ? 1u : 0u};
-    hr = control_->Invoke(id, glim::kNullGuid, 0x409, flags, &params, result, nullptr);
-  }
-  for (glim::Variant& arg : args) glim::VariantClear(&arg);
+  glim::HResult hr = container_.Invoke(name, flags, args, result);
   PumpDownloads();
   return hr;
 }
 
 glim::HResult DriveHost::Set(const std::string& name, const std::string& value) {
-  return Invoke(name, glim::kDispatchPropertyPut, {glim::VariantFromUtf8(value)}, nullptr);
+  return Invoke(name, glim::kDispatchPropertyPut, std::vector<std::string>{value}, nullptr);
 }
 
 glim::HResult DriveHost::Get(const std::string& name, Json* value) {
   glim::Variant result;
-  glim::HResult hr = Invoke(name, glim::kDispatchPropertyGet, {}, &result);
+  glim::HResult hr = Invoke(name, glim::kDispatchPropertyGet, std::vector<std::string>{}, &result);
   *value = VariantJson(result);
   glim::VariantClear(&result);
   return hr;
 }
 
 glim::HResult DriveHost::Call(const std::string& name, const std::vector<std::string>& args) {
-  std::vector<glim::Variant> values;
-  for (const std::string& arg : args) values.push_back(glim::VariantFromUtf8(arg));
-  return Invoke(name, glim::kDispatchMethod, std::move(values), nullptr);
+  return Invoke(name, glim::kDispatchMethod, args, nullptr);
 }
 
 Json DriveHost::SaveBag() {
   glim::RefPtr<glim::MemoryPropertyBag> bag;
   glim::MemoryPropertyBag::Create(&bag);
   glim::RefPtr<glim::PersistPropertyBag> persist;
-  glim::Query(control_.Get(), &persist);
+  glim::Query(container_.Control(), &persist);
   Json values = Json::object();
   if (persist && glim::Succeeded(persist->Save(bag.Get(), false, true))) {
     for (size_t i = 0; i < bag->Count(); ++i)
@@ -269,7 +187,7 @@ glim::HResult DriveHost::SaveBinary(const std::string& path) {
   glim::HResult hr = glim::FileStream::Open(path, glim::FileMode::CreateWrite, &file);
   if (glim::Failed(hr)) return hr;
   glim::RefPtr<glim::PersistStreamInit> persist;
-  glim::Query(control_.Get(), &persist);
+  glim::Query(container_.Control(), &persist);
   return persist ? persist->Save(file.Get(), false) : glim::E_NOINTERFACE;
 }
 
@@ -278,7 +196,7 @@ glim::HResult DriveHost::LoadBinary(const std::string& path) {
   glim::HResult hr = glim::FileStream::Open(path, glim::FileMode::Read, &file);
   if (glim::Failed(hr)) return hr;
   glim::RefPtr<glim::PersistStreamInit> persist;
-  glim::Query(control_.Get(), &persist);
+  glim::Query(container_.Control(), &persist);
   hr = persist ? persist->Load(file.Get()) : glim::E_NOINTERFACE;
   PumpDownloads();
   return hr;
@@ -287,12 +205,12 @@ glim::HResult DriveHost::LoadBinary(const std::string& path) {
 Json DriveHost::State() {
   int32_t frame = -1, quality = 0;
   glim::VariantBool playing = 0, loop = 0;
-  control_->GetFrameNum(&frame);
-  control_->GetPlaying(&playing);
-  control_->GetLoop(&loop);
-  control_->GetQuality(&quality);
+  container_.Control()->GetFrameNum(&frame);
+  container_.Control()->GetPlaying(&playing);
+  container_.Control()->GetLoop(&loop);
+  container_.Control()->GetQuality(&quality);
   // The object is the player control (its class id says so): the zoom is read off its view.
-  auto* player = static_cast<glim::GlimmoraControl*>(control_.Get());
+  auto* player = static_cast<glim::GlimmoraControl*>(container_.Control());
   return {{"event", "state"},
           {"frame", frame},
           {"playing", playing != 0},

@@ -1,10 +1,10 @@
 // DriveHost: a headless container for the player control, as `glimplay drive` uses it.
 //
-// It embeds the control exactly as a page or a desktop window does: a client site with the
-// document's base location (relative locations resolve against it) that hears navigation and
-// refused navigation, an event sink for the control's events, settings loaded through a property
-// bag before the window exists, then a headless window (HeadlessWindow) whose messages go to the
-// control. Time is the headless clock; downloads (files in pieces on that clock, or http: and
+// It embeds the control through the container every host shares (control/control_container.h),
+// exactly as a page or a desktop window does: a client site with the document's base location
+// (relative locations resolve against it) that hears navigation and refused navigation, the
+// control's events, settings loaded through a property bag before the window exists, then a
+// headless window (HeadlessWindow) whose messages go to the control. Time is the headless clock; downloads (files in pieces on that clock, or http: and
 // https: for real) are pumped between the window's timer steps. Everything the control and the
 // window report is printed as one JSON object a line, stamped with the clock's time.
 //
@@ -21,9 +21,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "control/control_container.h"
 #include "control/glimmora_control.h"
-#include "platform/component/dispatch.h"
-#include "platform/component/site.h"
 #include "platform/headless/headless_window.h"
 #include "platform/standard_download.h"
 
@@ -72,19 +71,14 @@ class DriveHost {
   void Print(Json line);
 
  private:
-  glim::HResult Invoke(const std::string& name, uint16_t flags, std::vector<glim::Variant> args,
+  glim::HResult Invoke(const std::string& name, uint16_t flags, const std::vector<std::string>& args,
                        glim::Variant* result);
-  void AdviseEvents();
 
+  std::string baseLocation_;
   glim::HeadlessClock clock_;
   std::unique_ptr<glim::StandardDownloadService> downloads_;
-  glim::RefPtr<glim::IGlimmora> control_;
-  glim::RefPtr<glim::HostSite> site_;
-  glim::RefPtr<glim::DispatchObject> events_;
+  glim::ControlContainer container_;
   std::unique_ptr<glim::HeadlessWindow> window_;
-  // Forwards the window's messages to the control's in-place interface.
-  class Forwarder;
-  std::unique_ptr<Forwarder> forwarder_;
   std::string downloadError_;
   bool downloading_ = false;
 };

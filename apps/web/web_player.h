@@ -1,11 +1,11 @@
 // WebPlayer: one Glimmora control embedded in a <glim-player> element, as a container embeds
 // it; WebPlatform: what the player asks of the system, answered by the browser.
 //
-// The player gives the control a client site (the page's location as the base of relative
-// locations; navigation, refused locations and download failures go to the page), listens to
-// its events through an event sink (OnReadyStateChange, OnProgress, GMCommand), loads the
-// element's attributes through its property-bag persistence, then activates it in a
-// BrowserWindow whose messages it forwards to the control's in-place object. Properties and
+// The player embeds the control through the container every host shares
+// (control/control_container.h): a client site (the page's location as the base of relative
+// locations; navigation, refused locations and download failures go to the page), the control's
+// events (to the page as its events), the element's attributes through the control's property
+// bag, then a BrowserWindow whose messages go to the control. Properties and
 // methods reach the control by name through its late-bound dispatch, so the page offers exactly
 // the members of the control's automation table. It uses only the control's interfaces.
 //
@@ -19,10 +19,7 @@
 #include <vector>
 
 #include "browser_window.h"
-#include "control/control_interfaces.h"
-#include "platform/component/connection_point.h"
-#include "platform/component/dispatch.h"
-#include "platform/component/site.h"
+#include "control/control_container.h"
 
 namespace web {
 
@@ -34,10 +31,10 @@ struct WebPlatform {
   static FetchDownloadService& Downloads();
 };
 
-class WebPlayer : public glim::MessageHandler {
+class WebPlayer {
  public:
   explicit WebPlayer(int32_t key) : key_(key) {}
-  ~WebPlayer() override;
+  ~WebPlayer();
   WebPlayer(const WebPlayer&) = delete;
   WebPlayer& operator=(const WebPlayer&) = delete;
 
@@ -60,20 +57,10 @@ class WebPlayer : public glim::MessageHandler {
   };
   Result Invoke(const std::string& name, uint16_t flags, const std::vector<std::string>& args);
 
-  // MessageHandler: the window's messages, forwarded to the control.
-  intptr_t WindowProc(glim::PlatformWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
-
  private:
-  void BindEvents();
-
   int32_t key_;
   std::vector<std::pair<std::string, std::string>> params_;
-  glim::RefPtr<glim::IGlimmora> control_;
-  glim::RefPtr<glim::HostSite> site_;
-  glim::RefPtr<glim::DispatchObject> events_;
-  glim::RefPtr<glim::ConnectionPoint> eventPoint_;
-  uint32_t eventCookie_ = 0;
-  glim::RefPtr<glim::InPlaceObject> inPlace_;
+  glim::ControlContainer container_;
   std::unique_ptr<BrowserWindow> window_;
 };
 

@@ -62,6 +62,11 @@ std::string StringToUtf8(const char16_t* text, uint32_t length);
 inline std::string StringToUtf8(Bstr text) {
   return StringToUtf8(text, StringLength(text));
 }
+// A zero-terminated string (not a Bstr of this module) as UTF-8; nullptr is "".
+inline std::string TerminatedToUtf8(const char16_t* text) {
+  std::u16string_view view = TerminatedView(text);
+  return StringToUtf8(view.data(), static_cast<uint32_t>(view.size()));
+}
 
 // Owns one Bstr and frees it on reset or destruction.
 class UniqueString {
