@@ -42,10 +42,14 @@ for target in fuzz_stream fuzz_render fuzz_info fuzz_player; do
   (cd "$fuzz_build" && "./fuzz/$target" -seed=1 -max_total_time="$fuzz_seconds" -timeout=30 \
     -rss_limit_mb=2048 -dict="$root/fuzz/movie.dict" -print_final_stats=1 "$corpus")
 done
-# glmc's SVG import, from the SVG files of the tests and examples.
-corpus="$root/fuzz/corpus-svg"
-mkdir -p "$corpus"
-cp "$root"/tests/fixtures/svg/*.svg "$root"/examples/art/*.svg "$corpus/"
-cp "$root"/tests/fixtures/crashers/*.svg "$corpus/" 2>/dev/null || true
-(cd "$fuzz_build" && ./fuzz/fuzz_svg -seed=1 -max_total_time="$fuzz_seconds" -timeout=30 \
-  -rss_limit_mb=2048 -dict="$root/fuzz/svg.dict" -print_final_stats=1 "$corpus")
+# glmc: its SVG import from the SVG files of the tests and examples, its whole compile from the
+# example sources.
+mkdir -p "$root/fuzz/corpus-svg" "$root/fuzz/corpus-glmc"
+cp "$root"/tests/fixtures/svg/*.svg "$root"/examples/art/*.svg "$root/fuzz/corpus-svg/"
+cp "$root"/examples/*.json "$root"/tests/web/fixtures/*.json "$root/fuzz/corpus-glmc/"
+for target in svg glmc; do
+  extension=$([ "$target" = svg ] && echo svg || echo json)
+  cp "$root"/tests/fixtures/crashers/glmc/*."$extension" "$root/fuzz/corpus-$target/" 2>/dev/null || true
+  (cd "$fuzz_build" && "./fuzz/fuzz_$target" -seed=1 -max_total_time="$fuzz_seconds" -timeout=30 \
+    -rss_limit_mb=2048 -dict="$root/fuzz/$target.dict" -print_final_stats=1 "$root/fuzz/corpus-$target")
+done

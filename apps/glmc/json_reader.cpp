@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <functional>
 #include <set>
+#include <tuple>
+#include <utility>
 
 namespace glmc {
 namespace {
@@ -100,6 +102,26 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+namespace {
+
+// Line and column (both from 1) of byte `end` - 1 of `text`: the last one read when `end`
+// bytes have been.
+std::pair<int, int> PositionBefore(std::string_view text, size_t end) {
+  end = std::min(end, text.size());
+  int line = 1, column = 1;
+  for (size_t i = 0; i + 1 < end; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return {line, column};
+}
+
+}  // namespace
+
 Json ParseSourceJson(std::string_view text) {
   try {
     KeyTracker tracker;
@@ -115,20 +137,18 @@ Json ParseSourceJson(std::string_view text) {
       std::sscanf(message.c_str() + at, " at line %d, column %d", &line, &column);
     size_t colon = message.find(": ", at == std::string::npos ? 0 : at);
     if (colon != std::string::npos) message = message.substr(colon + 2);
-    if (line == 0) {  // no position in the message: count it from the byte offset
-      size_t end = std::min<size_t>(e.byte, text.size());
-      line = 1;
-      column = 1;
-      for (size_t i = 0; i + 1 < end; ++i) {
-        if (text[i] == '\n') {
-          ++line;
-          column = 1;
-        } else {
-          ++column;
-        }
-      }
-    }
+    if (line == 0) std::tie(line, column) = PositionBefore(text, e.byte);  // no position given
     throw JsonSyntaxError(line, column, message);
+  } catch (const Json::out_of_range& e) {
+    // A number beyond a double ("number overflow parsing '1e400'"): the library says which, not
+    // where, so the first place that number stands is named.
+    std::string message = e.what();
+    size_t open = message.find('\''), close = message.rfind('\'');
+    std::string number = open != std::string::npos && close > open ? message.substr(open + 1, close - open - 1) : "";
+    size_t offset = number.empty() ? std::string_view::npos : text.find(number);
+    auto [line, column] = offset == std::string_view::npos ? std::pair{1, 1} : PositionBefore(text, offset + 1);
+    throw JsonSyntaxError(line, column, "the number " + (number.empty() ? std::string("here") : number) +
+                                            " is too large to be read");
   }
 }
 

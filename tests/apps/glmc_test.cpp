@@ -389,6 +389,18 @@ TEST_F(GlmcTest, FontsAndTextsReadBack) {
                                                       bounds.ymax}));
 }
 
+// Every source that once crashed a fuzzer (tests/fixtures/crashers/glmc/) ends with a message and
+// exit status 1, never a signal.
+TEST_F(GlmcTest, FuzzerFindingsEndWithAMessage) {
+  const std::filesystem::path folder = GLIMPLAY_SOURCE_DIR "/tests/fixtures/crashers/glmc";
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".json") continue;
+    CommandRun run = Glmc(entry.path().string() + " -o " + Path("e.glm"));
+    EXPECT_EQ(run.status, 1) << entry.path().filename() << "\n" << run.out;
+    EXPECT_EQ(run.out.rfind("glmc: ", 0), 0u) << entry.path().filename() << "\n" << run.out;
+  }
+}
+
 TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
   WriteText("notes.png", "not an image");
   WritePng(Path("dot.png"), 1, 1, {1, 2, 3, 255});
@@ -422,6 +434,8 @@ TEST_F(GlmcTest, BrokenSourcesSayWhereAndWhat) {
   // clang-format off
   const Case cases[] = {
       {"{\n  \"movie\": {\"width\": 1,\n    }\n}", ":3:5: syntax error while parsing object key"},
+      // A number beyond a double is named where it stands (it once ended glmc with an abort).
+      {"{\"movie\": {\"width\": 10,\n  \"height\": -1e400}}", ":2:13: the number -1e400 is too large to be read"},
       {"[]", ": expected an object, found an array"},
       {Quoted("{" + movie + ", 'timline': [{}]}"),
        ": /timline: unknown key 'timline' (did you mean 'timeline'?)"},
