@@ -30,12 +30,14 @@ echo "test: fuzz targets, ${fuzz_seconds} s each" >&2
 fuzz_build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DGLIMPLAY_FUZZ=ON \
   -DGLIMPLAY_BUILD_TESTS=OFF -DGLIMPLAY_BUILD_BENCH=OFF -DGLIMPLAY_BUILD_DESKTOP=OFF >/dev/null
-cmake --build "$fuzz_build" --parallel "$(nproc)"
+# Only the targets and their seed writer: the tools and movies come from the main build.
+cmake --build "$fuzz_build" --parallel "$(nproc)" --target fuzz_stream fuzz_render fuzz_info \
+  fuzz_player fuzz_svg fuzz_glmc make-fuzz-seeds
 for target in fuzz_stream fuzz_render fuzz_info fuzz_player; do
   corpus="$root/fuzz/corpus-${target#fuzz_}"
   mkdir -p "$corpus"
   "$fuzz_build/fuzz/make-fuzz-seeds" "$corpus"
-  cp "$fuzz_build/examples/demo.glm" "$corpus/"
+  cp "$build/examples/demo.glm" "$corpus/"
   cp "$root"/tests/fixtures/crashers/*.glm "$corpus/" 2>/dev/null || true
   # The corpus directory is written to; findings land in build-fuzz/ and fail the script.
   # A fixed seed makes the smoke run explore the same inputs on every run of the same code.
