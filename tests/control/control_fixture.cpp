@@ -99,14 +99,6 @@ namespace {
 
 std::u16string Wide(const char* text) { return std::u16string(text, text + std::strlen(text)); }
 
-std::string Narrow(const char16_t* text) {
-  return text ? StringToUtf8(text, static_cast<uint32_t>(std::char_traits<char16_t>::length(text))) : "";
-}
-
-}  // namespace
-
-namespace {
-
 RefPtr<IGlimmora> NewControl() {
   void* raw = nullptr;
   CreateGlimmoraControl(nullptr, IGlimmora::kIid, &raw);
@@ -125,11 +117,11 @@ EmbeddedControl::EmbeddedControl(const std::function<RefPtr<IGlimmora>()>& creat
 
   HostSite::Create(baseLocation, &site);
   site->SetNavigateHandler([this](const char16_t* location, const char16_t* target) {
-    observed.push_back("navigate " + Narrow(location) + "|" + Narrow(target));
+    observed.push_back("navigate " + TerminatedToUtf8(location) + "|" + TerminatedToUtf8(target));
     return S_OK;
   });
   site->SetRefusedHandler([this](const char16_t* location, const char16_t* reason) {
-    observed.push_back("refused " + Narrow(location) + "|" + Narrow(reason));
+    observed.push_back("refused " + TerminatedToUtf8(location) + "|" + TerminatedToUtf8(reason));
   });
   RefPtr<OleObject> ole;
   Query(control.Get(), &ole);
@@ -142,7 +134,7 @@ EmbeddedControl::EmbeddedControl(const std::function<RefPtr<IGlimmora>()>& creat
       std::string line = name;
       for (uint32_t i = 0; i < args.Count(); ++i) {
         line += i == 0 ? " " : "|";
-        line += args.Count() == 2 ? Narrow(args.String(i) ? args.String(i) : u"") : std::to_string(args.Long(i));
+        line += args.Count() == 2 ? TerminatedToUtf8(args.String(i) ? args.String(i) : u"") : std::to_string(args.Long(i));
       }
       fired.push_back(line);
       return S_OK;

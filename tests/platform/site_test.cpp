@@ -11,18 +11,13 @@
 namespace glim {
 namespace {
 
-std::string Utf8OfTerminated(const char16_t* text) {
-  std::u16string_view view = TerminatedView(text);
-  return StringToUtf8(view.data(), static_cast<uint32_t>(view.size()));
-}
-
 TEST(SiteTest, AnObjectFindsTheHostsServicesThroughItsSite) {
   ASSERT_EQ(LiveComponentObjects(), 0u);
   RefPtr<HostSite> host;
   ASSERT_EQ(HostSite::Create("http://example.org/movies/page.html", &host), S_OK);
   std::vector<std::string> navigations;
   host->SetNavigateHandler([&](const char16_t* location, const char16_t* target) {
-    navigations.push_back(Utf8OfTerminated(location) + " -> " + Utf8OfTerminated(target));
+    navigations.push_back(TerminatedToUtf8(location) + " -> " + TerminatedToUtf8(target));
     return S_OK;
   });
   std::vector<bool> modeless;
