@@ -3,14 +3,15 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "platform/window_messages.h"
 
 // The page's side of the window (glim-player.js, `host` of the module): each call names the
 // element by its key.
-EM_JS(void, glim_js_show, (int key, const uint8_t* pixels, int rowBytes, int x, int y, int w, int h), {
-  Module.glimHost.show(key, pixels, rowBytes, x, y, w, h);
+EM_JS(void, glim_js_show, (int key, const uint8_t* rgba, int x, int y, int w, int h), {
+  Module.glimHost.show(key, rgba, x, y, w, h);
 });
 EM_JS(void, glim_js_request_paint, (int key), { Module.glimHost.requestPaint(key); });
 EM_JS(void, glim_js_set_timer, (int key, unsigned id, unsigned ms), { Module.glimHost.setTimer(key, id, ms); });
@@ -117,8 +118,21 @@ void BrowserWindow::CloseContext(glim::DeviceContext* dc) {
 void BrowserWindow::Show(const glim::SRect& area) {
   glim::SRect shown = Intersection(area, ClientRect());
   if (IsEmpty(shown) || !image_.pixels) return;
-  glim_js_show(key_, image_.pixels, image_.rowBytes, shown.xmin, shown.ymin, shown.xmax - shown.xmin,
-               shown.ymax - shown.ymin);
+  // The canvas takes ImageData rows of red, green, blue, alpha; the window image holds blue,
+  // green, red, unused bytes. Converted here, so the page copies the rows in one piece.
+  int32_t w = shown.xmax - shown.xmin, h = shown.ymax - shown.ymin;
+  shown_.resize(size_t(w) * size_t(h) * 4);
+  uint8_t* to = shown_.data();
+  for (int32_t row = shown.ymin; row < shown.ymax; ++row) {
+    const uint8_t* from = image_.pixels + ptrdiff_t(row) * image_.rowBytes + ptrdiff_t(shown.xmin) * 4;
+    for (int32_t column = 0; column < w; ++column, from += 4, to += 4) {
+      to[0] = from[2];
+      to[1] = from[1];
+      to[2] = from[0];
+      to[3] = 255;
+    }
+  }
+  glim_js_show(key_, shown_.data(), shown.xmin, shown.ymin, w, h);
 }
 
 glim::DeviceContext* BrowserWindow::GetDC() { return OpenContext(ClientRect()); }

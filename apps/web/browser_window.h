@@ -82,6 +82,7 @@ class BrowserWindow : public glim::PlatformWindow {
   int32_t height_;
   glim::MessageHandler* handler_ = nullptr;
   glim::RenderSurface image_;
+  std::vector<uint8_t> shown_;  // the area last shown, as the canvas's RGBA rows
   glim::SRect invalid_;
   std::vector<Context> contexts_;
   std::map<uint32_t, uint32_t> timers_;  // the player's timer id -> interval (ms)

@@ -30,7 +30,7 @@ let nextKey = 1;
 const host = {
   modal: false,  // the player's press or drag loop is waiting: nothing else may enter the module
 
-  show(key, pixels, rowBytes, x, y, w, h) { players.get(key)?.showPixels(pixels, rowBytes, x, y, w, h); },
+  show(key, rgba, x, y, w, h) { players.get(key)?.showPixels(rgba, x, y, w, h); },
   requestPaint(key) { players.get(key)?.schedulePaint(); },
   setTimer(key, id, ms) { players.get(key)?.setTimer(id, ms); },
   killTimer(key, id) { players.get(key)?.killTimer(id); },
@@ -355,21 +355,10 @@ class GlimPlayerElement extends HTMLElement {
     Module._glim_player_resize(this.player, w, h);
   }
 
-  showPixels(pixels, rowBytes, x, y, w, h) {
+  // `rgba`: w x h pixels as the canvas's rows (red, green, blue, alpha), in the module's memory.
+  showPixels(rgba, x, y, w, h) {
     const image = this.context2d.createImageData(w, h);
-    const out = image.data;
-    const heap = Module.HEAPU8;
-    // Rows of blue, green, red, unused bytes become red, green, blue, opaque.
-    for (let row = 0; row < h; ++row) {
-      let from = pixels + (y + row) * rowBytes + x * 4;
-      let to = row * w * 4;
-      for (let column = 0; column < w; ++column, from += 4, to += 4) {
-        out[to] = heap[from + 2];
-        out[to + 1] = heap[from + 1];
-        out[to + 2] = heap[from];
-        out[to + 3] = 255;
-      }
-    }
+    image.data.set(Module.HEAPU8.subarray(rgba, rgba + w * h * 4));
     this.context2d.putImageData(image, x, y);
   }
 
