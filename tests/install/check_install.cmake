@@ -2,8 +2,10 @@
 # user looks for, the installed tools run, and a tiny program built against the package twice,
 # through find_package(GlimPlay) (compiling its movie with the installed glmc) and through
 # pkg-config.
+# With DESKTOP on, the desktop player too: it plays a movie from the prefix (offscreen), and the
+# desktop entry that the installed glimplay registers names programs that exist.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DLIBDIR=lib -DVERSION=x.y.z
-#         -DCXX=c++ -DGENERATOR=Ninja [-DEXTRA_FLAGS=...] -P check_install.cmake
+#         -DCXX=c++ -DGENERATOR=Ninja [-DEXTRA_FLAGS=...] [-DDESKTOP=ON] -P check_install.cmake
 
 # Runs a command; stops the test with its output when it fails. Its output is left in OUTPUT.
 function(run)
@@ -57,12 +59,38 @@ run(${CMAKE_COMMAND} --build ${consumer})
 run(${consumer}/consumer ${consumer}/tiny.glm)
 expect_output("${expected}")
 
+if(DESKTOP)
+  if(NOT EXISTS ${prefix}/bin/glimplay-desktop)
+    message(FATAL_ERROR "not installed: bin/glimplay-desktop")
+  endif()
+  # Still playing after three seconds: it started from the prefix and found its libraries.
+  set(ENV{QT_QPA_PLATFORM} offscreen)
+  execute_process(COMMAND ${prefix}/bin/glimplay play ${consumer}/tiny.glm TIMEOUT 3
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result MATCHES "timeout")
+    message(FATAL_ERROR "the installed desktop player did not play: ${result}\n${out}\n${err}")
+  endif()
+  unset(ENV{QT_QPA_PLATFORM})
+  # The desktop entry registered by the installed glimplay starts a program that is there.
+  set(ENV{XDG_DATA_HOME} ${WORK_DIR}/data)
+  set(ENV{GLIMPLAY_REGISTRY} ${WORK_DIR}/registry.reg)
+  run(${prefix}/bin/glimplay register)
+  file(STRINGS ${WORK_DIR}/data/applications/glimplay.desktop try_exec REGEX "^TryExec=")
+  string(REGEX REPLACE "^TryExec=" "" program "${try_exec}")
+  get_filename_component(program_dir "${program}" DIRECTORY)
+  foreach(needed "${program}" "${program_dir}/glimplay-desktop")
+    if(NOT EXISTS "${needed}")
+      message(FATAL_ERROR "the registered desktop entry starts ${program}, but ${needed} is missing")
+    endif()
+  endforeach()
+endif()
+
 set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
 run(pkg-config --cflags --libs glimplay)
 separate_arguments(flags UNIX_COMMAND "${OUTPUT}")
 separate_arguments(extra UNIX_COMMAND "${EXTRA_FLAGS}")
 run(${CXX} -std=c++20 ${extra} ${SOURCE_DIR}/tests/install/consumer.cpp ${flags}
-    -Wl,-rpath,${prefix}/${LIBDIR} -o ${WORK_DIR}/consumer-pkg-config)
+    -o ${WORK_DIR}/consumer-pkg-config)
 run(${WORK_DIR}/consumer-pkg-config ${consumer}/tiny.glm)
 expect_output("${expected}")
 file(REMOVE_RECURSE ${WORK_DIR})
