@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <random>
 
-#include "render/geometry.h"
+#include "base/geometry.h"
 
 namespace glim {
 namespace {

@@ -453,7 +453,7 @@ std::vector<uint8_t> WriteMovingMovie(const Scene& scene, int32_t frames) {
 }
 
 SRect ShapeBounds(const SceneShape& shape) {
-  SRect bounds = EmptyRect();
+  SRect bounds = UnsetRect();
   for (const ScenePath& path : shape.paths) {
     RectAddPoint(path.start, &bounds);
     for (const PathSegment& s : path.segments) {
@@ -463,7 +463,7 @@ SRect ShapeBounds(const SceneShape& shape) {
   }
   uint32_t widest = 0;
   for (const ShapeLine& line : shape.lines) widest = std::max(widest, line.width);
-  if (!RectIsEmpty(bounds)) RectInset(-static_cast<int32_t>(widest / 2 + kTwipsPerPixel), &bounds);
+  if (!RectIsUnset(bounds)) RectInset(-static_cast<int32_t>(widest / 2 + kTwipsPerPixel), &bounds);
   return bounds;
 }
 

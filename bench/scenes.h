@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "author/shape_writer.h"
+#include "base/geometry.h"
 #include "display/display_list.h"
 #include "movie/movie_stream.h"
-#include "render/geometry.h"
 #include "surface/render_surface.h"
 
 namespace glim::bench {

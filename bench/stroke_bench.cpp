@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "movie/block_pool.h"
+#include "base/block_pool.h"
 #include "render/curve.h"
 #include "render/stroker.h"
 

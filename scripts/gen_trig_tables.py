@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the length and quarter-wave sine tables into src/render/trig.cpp.
+"""Writes the length and quarter-wave sine tables into src/base/trig.cpp.
 
 Run by hand after changing a table formula; it rewrites only the text between the
 "BEGIN GENERATED TABLES" and "END GENERATED TABLES" markers. Every entry is computed with
@@ -18,7 +18,7 @@ import sys
 from decimal import Decimal as D
 
 decimal.getcontext().prec = 50
-TARGET = pathlib.Path(__file__).resolve().parent.parent / "src" / "render" / "trig.cpp"
+TARGET = pathlib.Path(__file__).resolve().parent.parent / "src" / "base" / "trig.cpp"
 
 
 def arctan_inverse(n):

@@ -45,7 +45,7 @@ bool IsPointerEvent(QEvent::Type type) {
 
 }  // namespace
 
-PlayerWidget::PlayerWidget(QWidget* parent) : QWidget(parent), invalid_(glim::EmptyRect()) {
+PlayerWidget::PlayerWidget(QWidget* parent) : QWidget(parent), invalid_(glim::UnsetRect()) {
   setAttribute(Qt::WA_OpaquePaintEvent);  // every paint covers its whole area
   setMouseTracking(true);                 // hover over buttons without a pressed button
   setFocusPolicy(Qt::ClickFocus);
@@ -87,7 +87,7 @@ QPoint PlayerWidget::ToDevice(const QPointF& logical) const {
 }
 
 QRect PlayerWidget::ToLogical(const glim::SRect& device) const {
-  if (glim::RectIsEmpty(device)) return {};
+  if (glim::RectIsUnset(device)) return {};
   int left = static_cast<int>(std::floor(device.xmin / ratio_));
   int top = static_cast<int>(std::floor(device.ymin / ratio_));
   int right = static_cast<int>(std::ceil(device.xmax / ratio_));
@@ -102,7 +102,7 @@ void PlayerWidget::ResizeBacking() {
   QSize size = DeviceSize();
   backing_ = QImage(size.width(), size.height(), QImage::Format_RGB32);
   if (!backing_.isNull()) backing_.fill(Qt::white);
-  invalid_ = glim::EmptyRect();
+  invalid_ = glim::UnsetRect();
   Send(glim::kMsgSize, 0, glim::PackPoint(size.width(), size.height()));
   InvalidateAll();
 }
@@ -110,7 +110,7 @@ void PlayerWidget::ResizeBacking() {
 void PlayerWidget::Invalidate(const glim::SRect& rect) {
   glim::SRect area;
   glim::RectIntersect(rect, ClientRect(), &area);
-  if (glim::RectIsEmpty(area)) return;
+  if (glim::RectIsUnset(area)) return;
   glim::RectUnion(invalid_, area, &invalid_);
   update(ToLogical(area));
 }
@@ -133,8 +133,8 @@ void PlayerWidget::ReleaseDC(glim::DeviceContext* dc) {
 
 glim::DeviceContext* PlayerWidget::BeginPaint() {
   glim::SRect area = invalid_;
-  invalid_ = glim::EmptyRect();
-  if (backing_.isNull() || glim::RectIsEmpty(area)) return nullptr;
+  invalid_ = glim::UnsetRect();
+  if (backing_.isNull() || glim::RectIsUnset(area)) return nullptr;
   contexts_.push_back(Context{std::make_unique<QtDeviceContext>(&backing_), true});
   contexts_.back().dc->IntersectClip(area);
   return contexts_.back().dc.get();
@@ -148,7 +148,7 @@ void PlayerWidget::paintEvent(QPaintEvent* event) {
   if (!modal_ && devicePixelRatioF() != ratio_) ResizeBacking();  // moved to another screen
   // The player paints what is invalid into the backing image, unless a modal loop of its own is
   // running: then the image is shown as it is and the player paints after the loop.
-  if (!modal_ && !glim::RectIsEmpty(invalid_)) Send(glim::kMsgPaint);
+  if (!modal_ && !glim::RectIsUnset(invalid_)) Send(glim::kMsgPaint);
   QPainter painter(this);
   QRectF area = event->rect();
   QRectF source(area.x() * ratio_, area.y() * ratio_, area.width() * ratio_, area.height() * ratio_);
@@ -283,7 +283,7 @@ void PlayerWidget::LeaveModalLoop() {
     resizedInLoop_ = false;
     ResizeBacking();
   }
-  if (!glim::RectIsEmpty(invalid_)) update(ToLogical(invalid_));
+  if (!glim::RectIsUnset(invalid_)) update(ToLogical(invalid_));
 }
 
 bool PlayerWidget::eventFilter(QObject* watched, QEvent* event) {

@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "base/code_page.h"
 #include "control/automation_table.h"
-#include "platform/code_page.h"
 #include "platform/component/class_factory.h"
 
 namespace desktop {

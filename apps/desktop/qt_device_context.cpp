@@ -9,7 +9,7 @@
 namespace desktop {
 namespace {
 
-bool HasArea(const glim::SRect& r) { return !glim::RectIsEmpty(r) && r.xmax > r.xmin && r.ymax > r.ymin; }
+bool HasArea(const glim::SRect& r) { return !glim::RectIsUnset(r) && r.xmax > r.xmin && r.ymax > r.ymin; }
 
 }  // namespace
 
@@ -19,12 +19,12 @@ QRect ToQRect(const glim::SRect& r) {
 }
 
 glim::SRect FromQRect(const QRect& r) {
-  if (r.isEmpty()) return glim::EmptyRect();
+  if (r.isEmpty()) return glim::UnsetRect();
   return glim::SRect{r.left(), r.left() + r.width(), r.top(), r.top() + r.height()};
 }
 
 QtDeviceContext::QtDeviceContext(QImage* image)
-    : image_(image), clip_{0, image->width(), 0, image->height()}, changed_(glim::EmptyRect()) {}
+    : image_(image), clip_{0, image->width(), 0, image->height()}, changed_(glim::UnsetRect()) {}
 
 void QtDeviceContext::RestoreState() {
   if (saved_.empty()) return;

@@ -45,7 +45,7 @@ constexpr RowCopy kRowCopies[glim::kSurfaceFormatCount] = {
 void CopySurfaceToImage(const glim::RenderSurface& surface, const glim::SRect& area, QImage* image) {
   if (!glim::SurfaceHasBitmap(surface) || image->format() != QImage::Format_RGB32) return;
   if (surface.formatIndex < 0 || surface.formatIndex >= glim::kSurfaceFormatCount) return;
-  if (glim::RectIsEmpty(area)) return;
+  if (glim::RectIsUnset(area)) return;
   int32_t x0 = std::max(area.xmin, 0);
   int32_t y0 = std::max(area.ymin, 0);
   int32_t x1 = std::min({area.xmax, surface.width, image->width()});

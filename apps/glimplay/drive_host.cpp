@@ -217,7 +217,7 @@ Json DriveHost::State() {
           {"loop", loop != 0},
           {"quality", (quality & 1) ? "high" : "low"},
           {"autoQuality", (quality & 2) != 0},
-          {"zoomed", !glim::RectIsEmpty(player->View().zoomRect)},
+          {"zoomed", !glim::RectIsUnset(player->View().zoomRect)},
           {"cursor", glim::CursorName(window_->Cursor())}};
 }
 

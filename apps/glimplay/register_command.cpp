@@ -12,9 +12,9 @@
 #include <optional>
 #include <vector>
 
+#include "base/code_page.h"
 #include "control/registration.h"
 #include "desktop_files.h"
-#include "platform/code_page.h"
 #include "platform/component/result.h"
 #include "platform/registry.h"
 

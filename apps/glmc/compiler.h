@@ -23,10 +23,10 @@
 #include <optional>
 #include <vector>
 
+#include "base/geometry.h"
 #include "glmc/json_reader.h"
 #include "glmc/library.h"
 #include "glmc/timeline.h"
-#include "render/geometry.h"
 
 namespace glmc {
 

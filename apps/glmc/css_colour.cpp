@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/ascii.h"
 #include "glmc/json_reader.h"
 
 namespace glmc {
@@ -182,8 +183,7 @@ std::string Lowered(std::string_view text) {
   size_t begin = text.find_first_not_of(" \t\r\n\f");
   size_t end = text.find_last_not_of(" \t\r\n\f");
   std::string out = begin == std::string_view::npos ? "" : std::string(text.substr(begin, end - begin + 1));
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : out) c = glim::LowerAscii(c);
   return out;
 }
 

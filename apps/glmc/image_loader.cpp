@@ -8,7 +8,7 @@
 #include <png.h>
 
 #include "common/input_file.h"
-#include "movie/bitmap.h"
+#include "surface/bitmap.h"
 
 namespace glmc {
 namespace {

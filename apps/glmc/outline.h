@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/geometry.h"
 #include "glmc/svg_path.h"
-#include "render/geometry.h"
 
 namespace glmc {
 

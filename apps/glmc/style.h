@@ -34,10 +34,10 @@
 #include <vector>
 
 #include "author/shape_writer.h"
+#include "base/geometry.h"
 #include "glmc/json_reader.h"
 #include "glmc/svg_path.h"
 #include "movie/stream_reader.h"
-#include "render/geometry.h"
 
 namespace glmc {
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/ascii.h"
 #include "glmc/css_colour.h"
 
 namespace glmc {
@@ -16,8 +17,7 @@ bool IsSpace(char c) {
 
 std::string LowerCase(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : out) c = glim::LowerAscii(c);
   return out;
 }
 

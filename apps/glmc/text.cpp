@@ -322,7 +322,7 @@ void FontSet::WriteText(glim::MovieWriter& movie, uint16_t id, const TextDef& te
     if ((piece.first && piece.run->x) || piece.x != penX) record.x = piece.x;
     if ((piece.first && piece.run->y) || piece.y != penY) record.y = piece.y;
     const glim::TextLine& line = piece.line;
-    if (line.bounds.xmin != glim::kEmptyMarker) {
+    if (line.bounds.xmin != glim::kUnsetMarker) {
       glim::SRect placed{line.bounds.xmin + piece.x, line.bounds.xmax + piece.x,
                          line.bounds.ymin + piece.y, line.bounds.ymax + piece.y};
       bounds =

@@ -71,7 +71,7 @@ class BrowserFont : public glim::SystemFont {
   void DrawCodes(const glim::TextTarget& target, const glim::SPoint& origin, const glim::TextRunOutput& run,
                  uint32_t colour) override {
     const glim::RenderSurface* surface = target.surface;
-    if (!surface || !surface->pixels || !run.codes || !run.advances || glim::RectIsEmpty(target.clip)) return;
+    if (!surface || !surface->pixels || !run.codes || !run.advances || glim::RectIsUnset(target.clip)) return;
     glim::SRect clip{std::max(target.clip.xmin, 0), std::min(target.clip.xmax, surface->width),
                      std::max(target.clip.ymin, 0), std::min(target.clip.ymax, surface->height)};
     if (clip.xmin >= clip.xmax || clip.ymin >= clip.ymax) return;

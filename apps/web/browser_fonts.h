@@ -1,5 +1,5 @@
 // BrowserFontService: device-font text in a web page, drawn by the browser's font engine (a 2D
-// canvas of the page) behind the player's FontService interface (platform/font_service.h).
+// canvas of the page) behind the player's FontService interface (surface/font_service.h).
 //
 // - FamilyInstalled: the face is one the page can draw: text measured in it differs from the
 //   same text in each of two generic families (a face the browser lacks falls back to them).
@@ -17,7 +17,7 @@
 // string with quotes, backslashes and control characters escaped or dropped.
 #pragma once
 
-#include "platform/font_service.h"
+#include "surface/font_service.h"
 
 namespace web {
 

@@ -44,12 +44,10 @@ glim::SRect Intersection(const glim::SRect& a, const glim::SRect& b) {
                      std::min(a.ymax, b.ymax)};
 }
 
-bool IsEmpty(const glim::SRect& r) { return r.xmin >= r.xmax || r.ymin >= r.ymax; }
-
 }  // namespace
 
 BrowserWindow::BrowserWindow(int32_t key, int32_t width, int32_t height)
-    : key_(key), width_(std::max(0, width)), height_(std::max(0, height)), invalid_(glim::EmptyRect()) {
+    : key_(key), width_(std::max(0, width)), height_(std::max(0, height)), invalid_(glim::UnsetRect()) {
   glim::CreateWindowImage(&image_, width_, height_);
   Invalidate(ClientRect());
 }
@@ -71,12 +69,12 @@ void BrowserWindow::Resize(int32_t width, int32_t height) {
   height_ = std::max(0, height);
   if (!glim::CreateWindowImage(&image_, width_, height_)) width_ = height_ = 0;
   Send(glim::kMsgSize, 0, glim::PackPoint(width_, height_));
-  invalid_ = glim::EmptyRect();
+  invalid_ = glim::UnsetRect();
   Invalidate(ClientRect());
 }
 
 void BrowserWindow::PaintPending() {
-  if (!glim::RectIsEmpty(invalid_)) Send(glim::kMsgPaint);
+  if (!glim::RectIsUnset(invalid_)) Send(glim::kMsgPaint);
 }
 
 void BrowserWindow::PointerMessage(uint32_t message, int32_t x, int32_t y) {
@@ -92,8 +90,8 @@ void BrowserWindow::MenuChosen(uint16_t id) { Send(glim::kMsgCommand, id, 0); }
 
 void BrowserWindow::Invalidate(const glim::SRect& rect) {
   glim::SRect area = Intersection(rect, ClientRect());
-  if (IsEmpty(area)) return;
-  bool wasValid = glim::RectIsEmpty(invalid_);
+  if (glim::RectHasNoArea(area)) return;
+  bool wasValid = glim::RectIsUnset(invalid_);
   glim::RectUnion(invalid_, area, &invalid_);
   if (wasValid) glim_js_request_paint(key_);
 }
@@ -117,7 +115,7 @@ void BrowserWindow::CloseContext(glim::DeviceContext* dc) {
 
 void BrowserWindow::Show(const glim::SRect& area) {
   glim::SRect shown = Intersection(area, ClientRect());
-  if (IsEmpty(shown) || !image_.pixels) return;
+  if (glim::RectHasNoArea(shown) || !image_.pixels) return;
   // The canvas takes ImageData rows of red, green, blue, alpha; the window image holds blue,
   // green, red, unused bytes. Converted here, so the page copies the rows in one piece.
   int32_t w = shown.xmax - shown.xmin, h = shown.ymax - shown.ymin;
@@ -141,8 +139,8 @@ void BrowserWindow::ReleaseDC(glim::DeviceContext* dc) { CloseContext(dc); }
 
 glim::DeviceContext* BrowserWindow::BeginPaint() {
   glim::SRect area = invalid_;
-  invalid_ = glim::EmptyRect();
-  if (glim::RectIsEmpty(area)) area = glim::SRect{0, 0, 0, 0};
+  invalid_ = glim::UnsetRect();
+  if (glim::RectIsUnset(area)) area = glim::SRect{0, 0, 0, 0};
   return OpenContext(area);
 }
 

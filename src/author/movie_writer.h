@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "author/bit_writer.h"
+#include "base/geometry.h"
 #include "movie/stream_reader.h"
-#include "render/geometry.h"
 
 namespace glim {
 

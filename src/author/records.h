@@ -19,8 +19,8 @@
 #include <cstdint>
 
 #include "author/bit_writer.h"
+#include "base/geometry.h"
 #include "movie/stream_reader.h"
-#include "render/geometry.h"
 
 namespace glim {
 

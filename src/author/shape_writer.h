@@ -26,8 +26,8 @@
 
 #include "author/bit_writer.h"
 #include "author/movie_writer.h"
+#include "base/geometry.h"
 #include "movie/shape_definition.h"
-#include "render/geometry.h"
 
 namespace glim {
 

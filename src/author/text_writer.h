@@ -19,9 +19,9 @@
 
 #include "author/bit_writer.h"
 #include "author/movie_writer.h"
+#include "base/geometry.h"
 #include "movie/stream_reader.h"
 #include "movie/text_definition.h"
-#include "render/geometry.h"
 
 namespace glim {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "movie/font_definition.h"
-#include "platform/font_service.h"
+#include "surface/font_service.h"
 
 namespace glim {
 namespace {
@@ -39,7 +39,7 @@ struct OutlineBuilder {
   bool firstContour = true;
   EmPoint current;      // unrounded, for cubic approximation
   SPoint written;       // the writer's current point
-  SRect bounds = EmptyRect();
+  SRect bounds = UnsetRect();
 
   EmPoint ToEm(const FT_Vector* v) const {
     return EmPoint{static_cast<double>(v->x) * scale, -static_cast<double>(v->y) * scale};
@@ -261,7 +261,7 @@ bool LayOutLine(const ImportedFont& font, std::u32string_view text, uint32_t hei
       return static_cast<int32_t>(std::lround(static_cast<double>(em) * height / kGlyphEmUnits));
     };
     const SRect& glyph = font.bounds[static_cast<size_t>(index)];
-    if (!RectIsEmpty(glyph)) {
+    if (!RectIsUnset(glyph)) {
       SRect placed{static_cast<int32_t>(pen) + toTwips(glyph.xmin),
                    static_cast<int32_t>(pen) + toTwips(glyph.xmax), toTwips(glyph.ymin),
                    toTwips(glyph.ymax)};

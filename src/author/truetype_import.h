@@ -34,8 +34,8 @@
 #include "author/font_writer.h"
 #include "author/movie_writer.h"
 #include "author/shape_writer.h"
+#include "base/geometry.h"
 #include "movie/text_definition.h"
-#include "render/geometry.h"
 
 namespace glim {
 
@@ -86,7 +86,7 @@ void DefineImportedFont(MovieWriter& movie, uint32_t id, const ImportedFont& fon
 struct TextLine {
   std::vector<TextGlyphEntry> glyphs;
   int32_t width = 0;  // twips: the sum of the advances
-  SRect bounds = EmptyRect();
+  SRect bounds = UnsetRect();
 };
 bool LayOutLine(const ImportedFont& font, std::u32string_view text, uint32_t height,
                 TextLine* out);

@@ -1,13 +1,12 @@
 #include "control/activation.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "control/registration.h"
 #include "platform/component/class_factory.h"
+#include "platform/module_loader.h"
 #include "platform/registry.h"
 
 namespace glim {
@@ -15,7 +14,7 @@ namespace {
 
 struct LoadedModule {
   std::string path;
-  void* handle = nullptr;
+  SharedModule* handle = nullptr;
   DllGetClassObjectFunction getClassObject = nullptr;
   DllCanUnloadNowFunction canUnloadNow = nullptr;  // null: the module stays loaded
 };
@@ -57,20 +56,20 @@ LoadedModule* LoadModule(const std::string& path, HResult* hr, std::string* why)
     Explain(why, "the registered module \"" + path + "\" is not an absolute path");
     return nullptr;
   }
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string reason;
+  SharedModule* handle = LoadSharedModule(path, &reason);
   if (!handle) {
     *hr = CO_E_DLLNOTFOUND;
-    const char* reason = dlerror();
-    Explain(why, reason ? reason : "cannot load " + path);
+    Explain(why, reason);
     return nullptr;
   }
   LoadedModule module;
   module.path = path;
   module.handle = handle;
-  module.getClassObject = reinterpret_cast<DllGetClassObjectFunction>(dlsym(handle, "DllGetClassObject"));
-  module.canUnloadNow = reinterpret_cast<DllCanUnloadNowFunction>(dlsym(handle, "DllCanUnloadNow"));
+  module.getClassObject = reinterpret_cast<DllGetClassObjectFunction>(FindModuleSymbol(handle, "DllGetClassObject"));
+  module.canUnloadNow = reinterpret_cast<DllCanUnloadNowFunction>(FindModuleSymbol(handle, "DllCanUnloadNow"));
   if (!module.getClassObject) {
-    dlclose(handle);
+    UnloadSharedModule(handle);
     *hr = CO_E_ERRORINDLL;
     Explain(why, path + " has no DllGetClassObject");
     return nullptr;
@@ -136,7 +135,7 @@ void FreeUnusedModules() {
   std::vector<LoadedModule>& modules = Modules();
   for (auto m = modules.begin(); m != modules.end();) {
     if (m->canUnloadNow && m->canUnloadNow() == S_OK) {
-      dlclose(m->handle);
+      UnloadSharedModule(m->handle);
       m = modules.erase(m);
     } else {
       ++m;

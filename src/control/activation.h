@@ -1,11 +1,12 @@
 // Creating objects by name, as a container does: a ProgID ("Glimmora.Glimmora") names a class
 // id in the registry (HKEY_CLASSES_ROOT\<ProgID>\CLSID), the class id names the module that
-// serves it (CLSID\{class}\InprocServer32, an absolute path), the module is loaded with dlopen,
-// its DllGetClassObject hands out the class factory, and the factory creates the object.
+// serves it (CLSID\{class}\InprocServer32, an absolute path), the module is loaded
+// (platform/module_loader.h), its DllGetClassObject hands out the class factory, and the
+// factory creates the object.
 //
 // Loaded modules stay loaded while objects may need them; a host calls FreeUnusedModules from
 // time to time (when idle, after releasing objects), which asks each module's DllCanUnloadNow
-// and unloads (dlclose) those that answer S_OK. A module without DllCanUnloadNow stays.
+// and unloads those that answer S_OK. A module without DllCanUnloadNow stays.
 //
 // The registry file is RegistryFilePath() (platform/registry.h), read afresh on every call.
 // Threads: the host's one thread; the module table is not locked.

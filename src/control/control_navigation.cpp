@@ -2,6 +2,7 @@
 // container, checked first because the movie is untrusted.
 #include <cstring>
 
+#include "base/ascii.h"
 #include "control/glimmora_control.h"
 #include "platform/location.h"
 
@@ -12,13 +13,8 @@ constexpr char kCommandPrefix[] = "GMCommand:";
 constexpr size_t kCommandPrefixLength = sizeof kCommandPrefix - 1;
 constexpr HResult kNavigationRefused = ResultFromBits(0x80070005);  // access denied
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
 bool HasCommandPrefix(const std::string& location) {
-  if (location.size() < kCommandPrefixLength) return false;
-  for (size_t i = 0; i < kCommandPrefixLength; ++i)
-    if (UpperAscii(location[i]) != UpperAscii(kCommandPrefix[i])) return false;
-  return true;
+  return StartsWithIgnoringAsciiCase(location, kCommandPrefix);
 }
 
 // Code-page text to UTF-8, for the container and the location rules.

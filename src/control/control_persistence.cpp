@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/ascii.h"
 #include "control/glimmora_control.h"
 #include "display/view_transform.h"
 
@@ -73,18 +74,6 @@ void WriteBagText(PropertyBag* bag, const char16_t* name, const std::string& tex
   VariantClear(&value);
 }
 
-bool EqualsIgnoringCase(const std::string& a, const char* b) {
-  size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // A hex digit's value; any other character counts as 0.
 uint32_t HexValue(char c) {
   if (c >= '0' && c <= '9') return static_cast<uint32_t>(c - '0');
@@ -122,16 +111,16 @@ HResult GlimmoraControl::LoadTextState(PropertyBag* bag) {
     static constexpr QualityText kQualities[] = {
         {"low", 0, 0, -1}, {"high", 1, 0, -1}, {"autolow", 0, 1, -1}, {"autohigh", 1, 1, -1}, {"best", 1, 0, 1}};
     for (const QualityText& q : kQualities) {
-      if (!EqualsIgnoringCase(text, q.name)) continue;
+      if (!EqualsIgnoringAsciiCase(text, q.name)) continue;
       view_.highQuality = q.high;
       view_.autoQuality = q.automatic;
       if (q.best > 0) view_.bestQuality = 1;
     }
   }
   if (ReadBagText(bag, u"Scale", &text)) {
-    if (EqualsIgnoringCase(text, "showall")) view_.scaleAlign = kScaleShowAll;
-    if (EqualsIgnoringCase(text, "noborder")) view_.scaleAlign = kScaleNoBorder;
-    if (EqualsIgnoringCase(text, "exactfit")) view_.scaleAlign = kScaleExactFit;
+    if (EqualsIgnoringAsciiCase(text, "showall")) view_.scaleAlign = kScaleShowAll;
+    if (EqualsIgnoringAsciiCase(text, "noborder")) view_.scaleAlign = kScaleNoBorder;
+    if (EqualsIgnoringAsciiCase(text, "exactfit")) view_.scaleAlign = kScaleExactFit;
   }
   if (ReadBagText(bag, u"SAlign", &text)) {  // every letter found sets its flag; none clears
     for (char c : text) {

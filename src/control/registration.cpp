@@ -1,14 +1,12 @@
 #include "control/registration.h"
 
-#include <dlfcn.h>
-
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "control/automation_table.h"
 #include "control/property_page.h"
+#include "platform/module_loader.h"
 
 namespace glim {
 namespace {
@@ -191,20 +189,7 @@ void RemoveModuleRegistration(Registry& registry) {
   UnregisterControlExtras(registry);
 }
 
-std::string LoadedModulePath() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&DllRegisterServer), &info) == 0 || !info.dli_fname || !*info.dli_fname)
-    return "";
-  std::string loaded = info.dli_fname;
-  size_t slash = loaded.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : loaded.substr(0, slash));
-  std::string name = slash == std::string::npos ? loaded : loaded.substr(slash + 1);
-  char resolved[PATH_MAX];
-  if (!realpath(folder.c_str(), resolved)) return "";
-  std::string result = resolved;
-  if (result.back() != '/') result += '/';
-  return result + name;
-}
+std::string LoadedModulePath() { return ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer)); }
 
 const std::string& LastRegistrationError() { return ErrorText(); }
 

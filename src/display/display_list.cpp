@@ -100,7 +100,7 @@ void DisplayList::Place(Character* character, uint32_t key, const Matrix2D& matr
       initial = trackedState_;
       trackedButton_ = object;
     }
-    RectSetEmpty(&object->deviceBounds);
+    RectSetUnset(&object->deviceBounds);
     SetButtonState(object, initial);
     return;
   }

@@ -38,15 +38,15 @@
 
 #include <cstdint>
 
+#include "base/block_pool.h"
+#include "base/geometry.h"
 #include "display/placed_object.h"
-#include "movie/block_pool.h"
+#include "display/shape_walk.h"
 #include "movie/button_definition.h"
 #include "movie/character_table.h"
 #include "movie/movie_display.h"
 #include "movie/stream_reader.h"
-#include "render/geometry.h"
 #include "render/raster_types.h"
-#include "render/shape_walk.h"
 #include "surface/render_surface.h"
 
 namespace glim {
@@ -159,7 +159,7 @@ class DisplayList : public MovieDisplay {
   void SetDeviceFontMode(bool on) { deviceFontMode_ = on; }
   bool DeviceFontMode() const { return deviceFontMode_; }
   // The system fonts device-font mode draws with; none (the default) means the process's
-  // system font service (SystemFontService, platform/font_service.h). Not owned.
+  // system font service (SystemFontService, surface/font_service.h). Not owned.
   void SetFontService(FontService* fonts) { fontService_ = fonts; }
 
   Rgba BackgroundColour() const { return backgroundColour_; }
@@ -167,7 +167,7 @@ class DisplayList : public MovieDisplay {
   const SRect& DirtyRect() const { return dirty_; }
   // Pixels repainted since the view last copied them to the window.
   const SRect& PendingRect() const { return pending_; }
-  void ClearPendingRect() { RectSetEmpty(&pending_); }
+  void ClearPendingRect() { RectSetUnset(&pending_); }
 
   Rasterizer& RasterizerState() { return rasterizer_; }
 
@@ -213,8 +213,8 @@ class DisplayList : public MovieDisplay {
   bool animated_ = false;
   bool deviceFontMode_ = false;
   FontService* fontService_ = nullptr;
-  SRect dirty_ = EmptyRect();
-  SRect pending_ = EmptyRect();
+  SRect dirty_ = UnsetRect();
+  SRect pending_ = UnsetRect();
   Rasterizer rasterizer_;
   BlockPool edgePool_;
   BlockPool fillPool_;

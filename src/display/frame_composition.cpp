@@ -13,11 +13,11 @@
 #include <cstdint>
 
 #include "display/display_list.h"
-#include "platform/font_service.h"
+#include "display/text_render.h"
 #include "render/fill.h"
 #include "render/pixel_output.h"
 #include "render/rasterizer.h"
-#include "render/text_render.h"
+#include "surface/font_service.h"
 
 namespace glim {
 namespace {
@@ -128,7 +128,7 @@ void DisplayList::ResetBackground() {
 
 SRect DisplayList::DirtyPixelRect() const {
   SRect r = dirty_;
-  if (RectIsEmpty(r)) return r;
+  if (RectIsUnset(r)) return r;
   if (antiAliased_) {  // quarter pixels to pixels, rounding toward zero
     r.xmin /= 4;
     r.xmax /= 4;
@@ -146,7 +146,7 @@ SRect DisplayList::DirtyPixelRect() const {
 // ---- Render ----
 
 void DisplayList::Render() {
-  if (RectIsEmpty(dirty_) || !surface_ || !SurfaceHasBitmap(*surface_)) return;
+  if (RectIsUnset(dirty_) || !surface_ || !SurfaceHasBitmap(*surface_)) return;
   SRect clip = DirtyPixelRect();
   RectUnion(clip, pending_, &pending_);
   FreeCachesMadeForOtherSurface();
@@ -165,7 +165,7 @@ void DisplayList::Render() {
   background.blue = static_cast<int32_t>(backgroundColour_ >> 16 & 0xFF);
   FillPrepare(&background);
 
-  if (rasterizer_.rows > 0 && !RectIsEmpty(rasterizer_.rasterClip)) {
+  if (rasterizer_.rows > 0 && !RectIsUnset(rasterizer_.rasterClip)) {
     const SRect& rc = rasterizer_.rasterClip;
     RasterEdge sides[2] = {BackgroundEdge(rc.xmin, rc.ymin, rc.ymax, &background),
                            BackgroundEdge(rc.xmax, rc.ymin, rc.ymax, &background)};
@@ -176,7 +176,7 @@ void DisplayList::Render() {
   }
 
   FillRelease(&background);
-  RectSetEmpty(&dirty_);
+  RectSetUnset(&dirty_);
 }
 
 void DisplayList::FreeCachesMadeForOtherSurface() {
@@ -190,7 +190,7 @@ void DisplayList::DrawObjects() {
   ShapeWalkContext context = WalkContext(true);
   const SRect& clip = rasterizer_.rasterClip;
   auto touchesClip = [&clip](const PlacedObject* object) {
-    return !RectIsEmpty(object->deviceBounds) && RectsOverlap(object->deviceBounds, clip);
+    return !RectIsUnset(object->deviceBounds) && RectsOverlap(object->deviceBounds, clip);
   };
   if (!deviceFontMode_) {
     for (PlacedObject* object = head_; object; object = object->next)

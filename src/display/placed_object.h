@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
+#include "base/geometry.h"
 #include "movie/character_table.h"
-#include "render/geometry.h"
 
 namespace glim {
 

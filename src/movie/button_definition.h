@@ -27,8 +27,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/geometry.h"
 #include "movie/stream_reader.h"
-#include "render/geometry.h"
 
 namespace glim {
 

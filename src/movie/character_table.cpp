@@ -19,7 +19,7 @@ Character* CharacterTable::Create(uint16_t id) {
   *c = Character{};
   c->owner = owner_;
   c->id = id;
-  RectSetEmpty(&c->bounds);
+  RectSetUnset(&c->bounds);
   Character*& head = buckets_[id & (kBucketCount - 1)];
   c->next = head;
   head = c;

@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "movie/bitmap.h"
-#include "movie/block_pool.h"
-#include "render/geometry.h"
+#include "base/block_pool.h"
+#include "base/geometry.h"
+#include "surface/bitmap.h"
 
 namespace glim {
 

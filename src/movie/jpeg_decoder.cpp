@@ -7,11 +7,11 @@
 
 #include <jpeglib.h>
 
-#include "movie/bitmap.h"
 #include "movie/character_table.h"
 #include "movie/movie_display.h"
 #include "movie/movie_stream.h"
 #include "movie/stream_reader.h"
+#include "surface/bitmap.h"
 
 namespace glim {
 

@@ -16,9 +16,9 @@
 
 #include <cstdint>
 
+#include "base/geometry.h"
 #include "movie/character_table.h"
 #include "movie/stream_reader.h"
-#include "render/geometry.h"
 
 namespace glim {
 

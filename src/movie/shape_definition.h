@@ -36,8 +36,8 @@
 
 #include <cstdint>
 
+#include "base/geometry.h"
 #include "movie/stream_reader.h"
-#include "render/geometry.h"
 
 namespace glim {
 

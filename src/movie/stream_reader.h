@@ -15,7 +15,8 @@
 #include <cstdint>
 #include <string>
 
-#include "render/geometry.h"
+#include "base/colour.h"
+#include "base/geometry.h"
 
 namespace glim {
 
@@ -26,12 +27,6 @@ struct StyleColor {
   int32_t blue = 0;
   friend bool operator==(const StyleColor&, const StyleColor&) = default;
 };
-
-// 32-bit colour: red in the low byte, then green, blue, alpha in the high byte.
-using Rgba = uint32_t;
-constexpr Rgba MakeRgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) {
-  return (r & 0xFF) | (g & 0xFF) << 8 | (b & 0xFF) << 16 | (a & 0xFF) << 24;
-}
 
 class StreamReader {
  public:

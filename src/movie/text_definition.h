@@ -23,10 +23,10 @@
 
 #include <cstdint>
 
+#include "base/geometry.h"
 #include "movie/character_table.h"
 #include "movie/font_definition.h"
 #include "movie/stream_reader.h"
-#include "render/geometry.h"
 
 namespace glim {
 

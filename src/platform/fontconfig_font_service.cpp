@@ -149,7 +149,7 @@ class FreeTypeFont : public SystemFont {
     blender.clip = SRect{std::max(target.clip.xmin, 0),
                          std::min({target.clip.xmax, surface->width, kMaxSpanX}),
                          std::max(target.clip.ymin, 0), std::min(target.clip.ymax, surface->height)};
-    if (RectIsEmpty(target.clip) || blender.clip.xmin >= blender.clip.xmax ||
+    if (RectIsUnset(target.clip) || blender.clip.xmin >= blender.clip.xmax ||
         blender.clip.ymin >= blender.clip.ymax) {
       return;
     }
@@ -362,5 +362,18 @@ std::unique_ptr<SystemFont> FontconfigFontService::CreateFont(const LogicalFont&
   return std::make_unique<FreeTypeFont>(std::move(face), static_cast<FT_F26Dot6>(emWidth),
                                         static_cast<FT_F26Dot6>(emHeight));
 }
+
+namespace {
+
+FontService* ProcessFontService() {
+  static FontconfigFontService service;
+  return &service;
+}
+
+// The process's default system fonts (SystemFontService, surface/font_service.h) from the
+// moment the library is loaded; the service itself starts on its first use.
+[[maybe_unused]] const bool kDefaultFontServiceSet = (SetDefaultFontService(&ProcessFontService), true);
+
+}  // namespace
 
 }  // namespace glim

@@ -29,7 +29,7 @@
 
 #include <memory>
 
-#include "platform/font_service.h"
+#include "surface/font_service.h"
 
 namespace glim {
 

@@ -16,8 +16,6 @@ uint32_t ImageWord(Rgba colour) {
   return (colour & 0xFF) << 16 | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
 }
 
-bool HasArea(const SRect& r) { return !RectIsEmpty(r) && r.xmax > r.xmin && r.ymax > r.ymin; }
-
 }  // namespace
 
 bool CreateWindowImage(RenderSurface* image, int32_t width, int32_t height) {
@@ -42,7 +40,7 @@ void ImageDeviceContext::RestoreState() {
 void ImageDeviceContext::IntersectClip(const SRect& rect) {
   SRect narrowed;
   RectIntersect(clip_, rect, &narrowed);
-  clip_ = HasArea(narrowed) ? narrowed : SRect{0, 0, 0, 0};
+  clip_ = RectHasNoArea(narrowed) ? SRect{0, 0, 0, 0} : narrowed;
 }
 
 uint32_t* ImageDeviceContext::Pixel(int32_t x, int32_t y) {
@@ -65,7 +63,7 @@ void ImageDeviceContext::CopySurface(const RenderSurface& surface, const SRect& 
   RectIntersect(rect, clip_, &area);
   RectIntersect(area, SRect{0, std::min(surface.width, image_->width), 0,
                             std::min(surface.height, image_->height)}, &area);
-  if (!HasArea(area)) return;
+  if (RectHasNoArea(area)) return;
   std::vector<uint8_t> rgb(static_cast<size_t>(surface.width) * 3);
   for (int32_t y = area.ymin; y < area.ymax; ++y) {
     if (!SurfaceRowToRgb(surface, y, rgb.data())) continue;
@@ -83,10 +81,10 @@ void ImageDeviceContext::CopySurface(const RenderSurface& surface, const SRect& 
 void ImageDeviceContext::StretchSurface(const RenderSurface& surface, const SRect& destination) {
   int64_t dw = int64_t{destination.xmax} - destination.xmin;
   int64_t dh = int64_t{destination.ymax} - destination.ymin;
-  if (!SurfaceHasBitmap(surface) || dw <= 0 || dh <= 0 || RectIsEmpty(destination)) return;
+  if (!SurfaceHasBitmap(surface) || dw <= 0 || dh <= 0 || RectIsUnset(destination)) return;
   SRect area;
   RectIntersect(destination, clip_, &area);
-  if (!HasArea(area)) return;
+  if (RectHasNoArea(area)) return;
   std::vector<uint8_t> rgb(static_cast<size_t>(surface.width) * 3);
   int32_t loadedRow = -1;
   for (int32_t y = area.ymin; y < area.ymax; ++y) {
@@ -103,19 +101,19 @@ void ImageDeviceContext::StretchSurface(const RenderSurface& surface, const SRec
 void ImageDeviceContext::FillRect(const SRect& rect, Rgba colour) {
   SRect area;
   RectIntersect(rect, clip_, &area);
-  if (!HasArea(area)) return;
+  if (RectHasNoArea(area)) return;
   uint32_t value = ImageWord(colour);
   for (int32_t y = area.ymin; y < area.ymax; ++y)
     for (int32_t x = area.xmin; x < area.xmax; ++x) Plot(x, y, value);
 }
 
 void ImageDeviceContext::XorRectangle(const SRect& r) {
-  if (!HasArea(r)) return;
+  if (RectHasNoArea(r)) return;
   ForEachOutlinePixel(r, [this](int32_t x, int32_t y) { InvertPixel(x, y); });
 }
 
 void ImageDeviceContext::BlackRectangle(const SRect& r) {
-  if (!HasArea(r)) return;
+  if (RectHasNoArea(r)) return;
   DrawLine(SPoint{r.xmin, r.ymin}, SPoint{r.xmax - 1, r.ymin});
   DrawLine(SPoint{r.xmax - 1, r.ymin}, SPoint{r.xmax - 1, r.ymax - 1});
   DrawLine(SPoint{r.xmax - 1, r.ymax - 1}, SPoint{r.xmin, r.ymax - 1});

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "base/ascii.h"
+
 namespace glim {
 namespace {
 
@@ -11,7 +13,6 @@ constexpr size_t kNone = std::string_view::npos;
 
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 int HexValue(char c) {
   if (IsDigit(c)) return c - '0';

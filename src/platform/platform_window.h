@@ -15,9 +15,9 @@
 
 #include <cstdint>
 
-#include "movie/stream_reader.h"
+#include "base/colour.h"
+#include "base/geometry.h"
 #include "platform/resources.h"
-#include "render/geometry.h"
 #include "surface/render_surface.h"
 #include "surface/screen_device.h"
 

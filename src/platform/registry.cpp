@@ -15,6 +15,8 @@
 #include <map>
 #include <utility>
 
+#include "base/ascii.h"
+
 namespace glim {
 
 // A registry file larger than this is refused unread: registration writes a few kilobytes.
@@ -29,14 +31,12 @@ constexpr size_t kHexLineWidth = 76;  // where written hex data continues on the
 
 bool IsControl(unsigned char c) { return c < 0x20 && c != '\t'; }
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
 // The name without the case of ASCII letters: the key of a name in its key's maps, so that
 // lookups and inserts cost a logarithm however many names a (hostile) file holds. Maps order
 // std::string by unsigned bytes: the default value's empty name comes first.
 std::string Folded(std::string_view name) {
   std::string folded(name);
-  for (char& c : folded) c = FoldAscii(c);
+  for (char& c : folded) c = LowerAscii(c);
   return folded;
 }
 
@@ -372,7 +372,7 @@ class RegistryTextReader {
 
   static int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
-    c = FoldAscii(c);
+    c = LowerAscii(c);
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
   }

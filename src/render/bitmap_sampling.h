@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "movie/bitmap.h"
 #include "render/colour_tables.h"
 #include "render/fill_tables.h"
+#include "surface/bitmap.h"
 
 namespace glim {
 

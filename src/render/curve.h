@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-#include "movie/block_pool.h"
-#include "render/geometry.h"
+#include "base/block_pool.h"
+#include "base/geometry.h"
 #include "render/raster_types.h"
 
 namespace glim {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/geometry.h"
 #include "render/bitmap_span.h"
-#include "render/geometry.h"
 #include "render/pixel_output.h"
 
 namespace glim {

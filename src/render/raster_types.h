@@ -14,12 +14,12 @@
 
 #include <cstdint>
 
-#include "movie/bitmap.h"
-#include "movie/block_pool.h"
-#include "movie/stream_reader.h"
+#include "base/block_pool.h"
+#include "base/colour.h"
+#include "base/geometry.h"
 #include "render/colour_tables.h"
-#include "render/geometry.h"
 #include "render/pixel_output.h"
+#include "surface/bitmap.h"
 #include "surface/render_surface.h"
 
 namespace glim {

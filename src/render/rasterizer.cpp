@@ -611,8 +611,8 @@ void RasterInit(Rasterizer* r) {
   r->out.backdrop = false;
   r->out.colourReduction = kReduceOrdered;
   r->surface = nullptr;
-  RectSetEmpty(&r->rasterClip);
-  RectSetEmpty(&r->pixelClip);
+  RectSetUnset(&r->rasterClip);
+  RectSetUnset(&r->pixelClip);
   r->rows = 0;
   r->y = 0;
   r->activeEdges = nullptr;
@@ -662,14 +662,14 @@ void RasterBegin(Rasterizer* r, const RenderSurface* surface, const SRect* clip,
   PixelOutputBegin(&r->out, surface != nullptr ? *surface : NoSurface());
   SRect pixels;
   if (surface == nullptr) {
-    RectSetEmpty(&pixels);
+    RectSetUnset(&pixels);
   } else {
     RectFromCorners(0, 0, surface->width, surface->height, &pixels);
     if (clip != nullptr) RectIntersect(pixels, *clip, &pixels);
   }
   r->pixelClip = pixels;
-  if (RectIsEmpty(pixels)) {
-    RectSetEmpty(&r->rasterClip);
+  if (RectIsUnset(pixels)) {
+    RectSetUnset(&r->rasterClip);
     r->rows = 0;
     return;
   }

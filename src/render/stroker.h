@@ -23,9 +23,9 @@
 
 #include <cstdint>
 
-#include "movie/block_pool.h"
+#include "base/block_pool.h"
+#include "base/geometry.h"
 #include "render/curve.h"
-#include "render/geometry.h"
 #include "render/raster_types.h"
 
 namespace glim {

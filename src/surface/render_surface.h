@@ -27,7 +27,7 @@
 
 #include <cstdint>
 
-#include "render/geometry.h"
+#include "base/geometry.h"
 #include "surface/palette.h"
 
 namespace glim {

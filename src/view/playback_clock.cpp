@@ -159,7 +159,7 @@ void PlayerView::CheckFirstFrame() {
 void PlayerView::ResetForNewMovie() {
   StopPlay();
   stream.Reset();
-  RectSetEmpty(&zoomRect);
+  RectSetUnset(&zoomRect);
   firstFrameReady = 0;
   reportedFrame_ = -1;
   ++movieGeneration_;

@@ -145,9 +145,9 @@ class PlayerView : public MessageHandler {
   int32_t resumeOnAttach = 0;
 
   uint32_t scaleAlign = 0;
-  SRect zoomRect = EmptyRect();
+  SRect zoomRect = UnsetRect();
   SPoint zoomPoint;
-  SRect panFeedbackRect = EmptyRect();
+  SRect panFeedbackRect = UnsetRect();
   int32_t menuEnabled = 1;
   // Where "About Glimmora..." leads (target "_top"); a product setting, see DefaultAboutLocation.
   std::string aboutLocation;

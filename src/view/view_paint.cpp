@@ -9,7 +9,7 @@ namespace {
 
 int32_t Width(const SRect& r) { return WrapSub(r.xmax, r.xmin); }
 int32_t Height(const SRect& r) { return WrapSub(r.ymax, r.ymin); }
-bool HasArea(const SRect& r) { return !RectIsEmpty(r) && Width(r) > 0 && Height(r) > 0; }
+bool HasArea(const SRect& r) { return !RectIsUnset(r) && Width(r) > 0 && Height(r) > 0; }
 
 }  // namespace
 
@@ -24,7 +24,7 @@ void PlayerView::Paint(DeviceContext* dc) {
     SRect area;
     RectIntersect(clip, SRect{0, surface.width, 0, surface.height}, &area);
     if (HasArea(area)) dc->CopySurface(surface, area);
-    if (!RectIsEmpty(panFeedbackRect)) dc->XorRectangle(panFeedbackRect);
+    if (!RectIsUnset(panFeedbackRect)) dc->XorRectangle(panFeedbackRect);
     return;
   }
   // No surface: the background colour (none, all bits set, shows as white).
@@ -54,7 +54,7 @@ void PlayerView::DropSurface() {
 void PlayerView::InvalidateDirty() {
   SRect r;
   RectUnion(display.DirtyPixelRect(), display.PendingRect(), &r);
-  if (RectIsEmpty(r)) return;
+  if (RectIsUnset(r)) return;
   if (window) window->Invalidate(r);
   display.ClearPendingRect();
 }
@@ -62,7 +62,7 @@ void PlayerView::InvalidateDirty() {
 void PlayerView::PaintNow() {
   SRect r;
   RectUnion(display.DirtyPixelRect(), display.PendingRect(), &r);
-  if (RectIsEmpty(r) || !window) return;
+  if (RectIsUnset(r) || !window) return;
   DeviceContext* dc = window->GetDC();
   if (!dc) return;
   dc->SaveState();

@@ -8,7 +8,7 @@ namespace glim {
 namespace {
 
 bool SameRect(const SRect& a, const SRect& b) {
-  if (RectIsEmpty(a) || RectIsEmpty(b)) return RectIsEmpty(a) && RectIsEmpty(b);
+  if (RectIsUnset(a) || RectIsUnset(b)) return RectIsUnset(a) && RectIsUnset(b);
   return a == b;
 }
 
@@ -44,7 +44,7 @@ Matrix2D PlayerView::PixelView() const {
 void PlayerView::UpdateView(int32_t level) {
   SRect client = WindowRect();
   stream.EnsureHeader();
-  const SRect& source = RectIsEmpty(zoomRect) ? stream.FrameRect() : zoomRect;
+  const SRect& source = RectIsUnset(zoomRect) ? stream.FrameRect() : zoomRect;
   SetView(&display, source, client, highQuality != 0, scaleAlign);
   display.SetAnimated(stream.FrameCount() > 1 && !bestQuality);
   if (level == 1) PaintNow();
@@ -52,7 +52,7 @@ void PlayerView::UpdateView(int32_t level) {
 }
 
 void PlayerView::ShowAll() {
-  RectSetEmpty(&zoomRect);
+  RectSetUnset(&zoomRect);
   UpdateView(2);
 }
 
@@ -86,7 +86,7 @@ void PlayerView::ZoomToSize(int32_t width, int32_t height, int32_t centreX, int3
   if (zoomRect.ymax > frame.ymax) RectOffset(0, WrapSub(frame.ymax, zoomRect.ymax), &zoomRect);
   RectIntersect(frame, zoomRect, &zoomRect);
 
-  if (RectIsEmpty(zoomRect) || (width >= Width(frame) && height >= Height(frame))) {
+  if (RectIsUnset(zoomRect) || (width >= Width(frame) && height >= Height(frame))) {
     ShowAll();
   } else {
     UpdateView(2);
@@ -127,7 +127,7 @@ SRect PlayerView::PannedZoomRect(int32_t dx, int32_t dy) {
 }
 
 int32_t PlayerView::PanBy(int32_t x, int32_t y, int32_t mode) {
-  if (RectIsEmpty(zoomRect)) return 0;
+  if (RectIsUnset(zoomRect)) return 0;
   SRect client = WindowRect();
   if (mode == 1) {
     x = static_cast<int32_t>(int64_t{x} * Width(client) / 100);
@@ -169,16 +169,16 @@ void PlayerView::DragPan(const SPoint& start) {
 }
 
 bool PlayerView::DrawPanFeedback(const SRect* rect) {
-  SRect target = EmptyRect();
+  SRect target = UnsetRect();
   if (rect) {
     target = *rect;
     RectInset(2, &target);
   }
   if (SameRect(target, panFeedbackRect)) return false;
   DeviceContext* dc = window ? window->GetDC() : nullptr;
-  if (dc && !RectIsEmpty(panFeedbackRect)) dc->XorRectangle(panFeedbackRect);
+  if (dc && !RectIsUnset(panFeedbackRect)) dc->XorRectangle(panFeedbackRect);
   panFeedbackRect = target;
-  if (dc && !RectIsEmpty(panFeedbackRect)) dc->XorRectangle(panFeedbackRect);
+  if (dc && !RectIsUnset(panFeedbackRect)) dc->XorRectangle(panFeedbackRect);
   if (dc) window->ReleaseDC(dc);
   return true;
 }

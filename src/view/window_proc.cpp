@@ -56,7 +56,7 @@ intptr_t PlayerView::WindowProc(PlatformWindow* w, uint32_t message, uintptr_t w
     case kMsgMouseMove: UpdateButtonHover(UnpackPoint(lParam)); return 0;
     case kMsgLButtonDown: {
       SPoint point = UnpackPoint(lParam);
-      if (!TrackButtonPress(point) && !RectIsEmpty(zoomRect)) DragPan(point);
+      if (!TrackButtonPress(point) && !RectIsUnset(zoomRect)) DragPan(point);
       return 0;
     }
     case kMsgLButtonUp: return 0;  // the press loop has seen the release
@@ -88,8 +88,8 @@ void PlayerView::UpdateMenuState(PopupMenu* menu) {
   bool header = stream.EnsureHeader();
   bool animated = header && stream.FrameCount() > 1;
   menu->Check(kCmdHighQuality, highQuality != 0);
-  menu->Enable(kCmdZoomOut, !(header && RectIsEmpty(zoomRect)));
-  menu->Enable(kCmdShowAll, !(header && RectIsEmpty(zoomRect)));
+  menu->Enable(kCmdZoomOut, !(header && RectIsUnset(zoomRect)));
+  menu->Enable(kCmdShowAll, !(header && RectIsUnset(zoomRect)));
   menu->Check(kCmdPlay, !stopped);
   menu->Enable(kCmdPlay, animated);
   menu->Check(kCmdLoop, header && loop);
@@ -129,7 +129,7 @@ bool PlayerView::SetViewCursor() {
     window->SetCursor(CursorShape::PointingHand);
     return true;
   }
-  if (!RectIsEmpty(zoomRect)) {
+  if (!RectIsUnset(zoomRect)) {
     window->SetCursor(CursorShape::OpenHand);
     return true;
   }

@@ -6,9 +6,9 @@
 
 #include "author/jpeg_writer.h"
 #include "author/movie_writer.h"
-#include "movie/bitmap.h"
 #include "movie/movie_stream.h"
 #include "support/jpeg_fixtures.h"
+#include "surface/bitmap.h"
 
 namespace glim {
 namespace {

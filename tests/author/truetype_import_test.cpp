@@ -60,7 +60,7 @@ TEST(TrueTypeImport, GlyphsAdvancesAndBoundsInTheEmSquare) {
   }
   EXPECT_LT(font.bounds[0].ymin, -700);  // 'A' stands above the baseline
   EXPECT_GT(font.bounds[1].ymax, 200);   // 'g' descends below it
-  EXPECT_TRUE(RectIsEmpty(font.bounds[3]));  // a space has no outline
+  EXPECT_TRUE(RectIsUnset(font.bounds[3]));  // a space has no outline
   EXPECT_GT(font.ascent, 900);
   EXPECT_GT(font.descent, 200);
 }

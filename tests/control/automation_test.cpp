@@ -129,11 +129,11 @@ TEST(Automation, ZoomAndPanMethods) {
   host.Call("Pan", {Long(10), Long(0), Long(1)});
   EXPECT_NEAR(view.zoomRect.xmin, 2750 + 550, 2);
   host.Call("Zoom", {Long(0)});
-  EXPECT_TRUE(RectIsEmpty(view.zoomRect));
+  EXPECT_TRUE(RectIsUnset(view.zoomRect));
   host.Call("SetZoomRect", {Long(100), Long(200), Long(5600), Long(4200)});
   EXPECT_EQ(view.zoomRect, (SRect{100, 5600, 200, 4200}));
   host.Call("SetZoomRect", {Long(100), Long(200), Long(50), Long(4200)});  // inverted
-  EXPECT_TRUE(RectIsEmpty(view.zoomRect));
+  EXPECT_TRUE(RectIsUnset(view.zoomRect));
 }
 
 TEST(Automation, UnknownNamesAndWrongArgumentsAreRefused) {

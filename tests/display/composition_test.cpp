@@ -92,7 +92,7 @@ TEST(FrameComposition, BackgroundPrioritiesAndRewind) {
       }
       EXPECT_EQ(stage.display.BackgroundColour(), step.colour) << script.name << ", step " << i;
       EXPECT_EQ(stage.display.BackgroundPriority(), step.priority) << script.name << ", step " << i;
-      const SRect expectedDirty = step.invalidated ? SRect{0, 30, 0, 20} : EmptyRect();
+      const SRect expectedDirty = step.invalidated ? SRect{0, 30, 0, 20} : UnsetRect();
       EXPECT_EQ(stage.display.DirtyRect(), expectedDirty) << script.name << ", step " << i;
     }
   }
@@ -157,8 +157,8 @@ TEST(FrameComposition, DirtyPixelRectDividesAndWidens) {
     EXPECT_EQ(display.DirtyPixelRect(), c.expected);
   }
   DisplayList display;
-  EXPECT_TRUE(RectIsEmpty(display.DirtyRect()));
-  EXPECT_TRUE(RectIsEmpty(display.DirtyPixelRect()));
+  EXPECT_TRUE(RectIsUnset(display.DirtyRect()));
+  EXPECT_TRUE(RectIsUnset(display.DirtyPixelRect()));
 }
 
 TEST(FrameComposition, RetransformAllRecomputesDeviceGeometryAndInvalidates) {
@@ -180,7 +180,7 @@ TEST(FrameComposition, RetransformAllRecomputesDeviceGeometryAndInvalidates) {
   EXPECT_EQ(shape->deviceMatrix, (Matrix2D{2 * kFixedOne, 0, 0, 2 * kFixedOne, 11, 10}));
   EXPECT_EQ(shape->deviceBounds, (SRect{11, 31, 10, 30}));
   EXPECT_EQ(stage.display.FindObject(PlacementKey(1, 4))->deviceBounds, (SRect{1, 21, 0, 20}));
-  EXPECT_TRUE(RectIsEmpty(stage.display.FindObject(PlacementKey(2, 3))->deviceBounds));
+  EXPECT_TRUE(RectIsUnset(stage.display.FindObject(PlacementKey(2, 3))->deviceBounds));
 }
 
 // ---- Render ----
@@ -198,14 +198,14 @@ TEST(FrameComposition, RenderNeedsASurfaceWithPixelsAndSomethingDirty) {
 
   stage.display.Render();  // no surface: the area stays dirty for later
   EXPECT_EQ(stage.display.DirtyRect(), dirty);
-  EXPECT_TRUE(RectIsEmpty(stage.display.PendingRect()));
+  EXPECT_TRUE(RectIsUnset(stage.display.PendingRect()));
   EXPECT_EQ(stage.display.Head()->drawn, 0);
 
   RenderSurface surface;
   ASSERT_TRUE(CreateFormatSurface(&surface, kFormat32, nullptr, 16, 16, false));
   stage.display.SetSurface(&surface);
   stage.display.Render();
-  EXPECT_TRUE(RectIsEmpty(stage.display.DirtyRect()));
+  EXPECT_TRUE(RectIsUnset(stage.display.DirtyRect()));
   EXPECT_EQ(stage.display.PendingRect(), (SRect{-2, 18, -2, 18}));  // the whole surface, widened
   EXPECT_EQ(stage.display.Head()->drawn, 1);
 
@@ -213,7 +213,7 @@ TEST(FrameComposition, RenderNeedsASurfaceWithPixelsAndSomethingDirty) {
   stage.display.ClearPendingRect();
   std::memset(surface.pixels, 0xAB, static_cast<size_t>(surface.rowBytes) * surface.height);
   stage.display.Render();
-  EXPECT_TRUE(RectIsEmpty(stage.display.PendingRect()));
+  EXPECT_TRUE(RectIsUnset(stage.display.PendingRect()));
   for (int32_t i = 0; i < surface.rowBytes * surface.height; ++i)
     ASSERT_EQ(surface.pixels[i], 0xAB) << "byte " << i;
 }
@@ -278,7 +278,7 @@ TEST(FrameComposition, RemovingAnObjectDirtiesItsAreaOnlyOnceItWasDrawn) {
     ASSERT_EQ(stage.stream.Seek(0), kStepDone);
     stage.display.Render();
     ASSERT_EQ(stage.stream.Seek(1), kStepDone);
-    const SRect expected = side == 1 ? EmptyRect() : SRect{20, 30, 20, 30};
+    const SRect expected = side == 1 ? UnsetRect() : SRect{20, 30, 20, 30};
     EXPECT_EQ(stage.display.DirtyRect(), expected) << side;
   }
 }

@@ -193,12 +193,12 @@ TEST(DeviceFontMode, SystemFontTextLandsWhereItsOutlinesDo) {
       s.stage.display.SetDeviceFontMode(deviceFonts);
       s.stage.display.Render();
       SRect& box = ink[deviceFonts];
-      box = EmptyRect();
+      box = UnsetRect();
       for (int32_t y = 0; y < s.surface.height; ++y)
         for (int32_t x = 0; x < s.surface.width; ++x)
           if (ReadSurfacePixel(s.surface, x, y).red < 128) RectAddPoint(SPoint{x, y}, &box);
     }
-    ASSERT_FALSE(RectIsEmpty(ink[0]));
+    ASSERT_FALSE(RectIsUnset(ink[0]));
     EXPECT_NEAR(ink[1].xmin, ink[0].xmin, 1) << antiAliased;
     EXPECT_NEAR(ink[1].xmax, ink[0].xmax, 1) << antiAliased;
     EXPECT_NEAR(ink[1].ymin, ink[0].ymin, 1) << antiAliased;

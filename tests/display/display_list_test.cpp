@@ -207,7 +207,7 @@ TEST(DisplayListButtons, APlacedButtonShowsItsUpChildrenWithItsMatrix) {
   ASSERT_EQ(Keys(stage.display), (std::vector<uint32_t>{PlacementKey(1, 11), buttonKey}));
   const PlacedObject* button = stage.display.FindObject(buttonKey);
   EXPECT_EQ(button->buttonState, kButtonUp);
-  EXPECT_TRUE(RectIsEmpty(button->deviceBounds));
+  EXPECT_TRUE(RectIsUnset(button->deviceBounds));
   const PlacedObject* child = stage.display.Head();
   EXPECT_EQ(child->matrix, Translation(105, 100));  // record matrix, then the button's
   EXPECT_EQ(child->deviceBounds, (SRect{105, 115, 100, 110}));

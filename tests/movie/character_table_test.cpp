@@ -49,7 +49,7 @@ TEST(CharacterTable, CreateClearsAndFreeAllEmptiesEveryBucket) {
   for (uint16_t id = 0; id < 100; ++id) {
     Character* c = table.Create(id);
     ASSERT_NE(c, nullptr);
-    EXPECT_TRUE(RectIsEmpty(c->bounds));
+    EXPECT_TRUE(RectIsUnset(c->bounds));
     EXPECT_EQ(c->fontInfoOffset, 0u);
     EXPECT_EQ(c->bitmap.pixels, nullptr);
   }

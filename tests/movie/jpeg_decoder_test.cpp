@@ -9,11 +9,11 @@
 
 #include "author/jpeg_writer.h"
 #include "author/movie_writer.h"
-#include "movie/bitmap.h"
 #include "movie/jpeg_decoder.h"
 #include "movie/movie_display.h"
 #include "movie/movie_stream.h"
 #include "support/jpeg_fixtures.h"
+#include "surface/bitmap.h"
 
 namespace glim {
 namespace {
@@ -96,7 +96,7 @@ TEST(JpegDecoder, SolidColourThroughTheTagPath) {
   EXPECT_EQ(stream.Seek(0), kStepDone);
   const Character* c = stream.Characters().Find(3);
   ASSERT_NE(c, nullptr);
-  EXPECT_TRUE(RectIsEmpty(c->bounds));
+  EXPECT_TRUE(RectIsUnset(c->bounds));
   ExpectSolid(BitmapOf(stream, 3), 8, 8, 0x7E00);  // red 31, green 16, blue 0
 }
 

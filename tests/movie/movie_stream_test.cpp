@@ -377,7 +377,7 @@ TEST(MovieStream, DefinitionRecords) {
   const Character* b = stream.Characters().Find(3);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->type, CharacterType::Button);
-  EXPECT_TRUE(RectIsEmpty(b->bounds));
+  EXPECT_TRUE(RectIsUnset(b->bounds));
   const Character* f = stream.Characters().Find(5);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->type, CharacterType::Font);

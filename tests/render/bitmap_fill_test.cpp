@@ -5,8 +5,8 @@
 #include <set>
 #include <vector>
 
+#include "base/geometry.h"
 #include "fill_fixture.h"
-#include "render/geometry.h"
 
 namespace glim {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/geometry.h"
 #include "render/bitmap_span.h"
 #include "render/fill.h"
-#include "render/geometry.h"
 #include "render/pixel_output.h"
 #include "surface/palette.h"
 #include "surface/render_surface.h"

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-#include "movie/block_pool.h"
+#include "base/block_pool.h"
 #include "render/raster_types.h"
 
 namespace glim {

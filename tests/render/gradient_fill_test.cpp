@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/geometry.h"
 #include "fill_fixture.h"
-#include "render/geometry.h"
 
 namespace glim {
 namespace {

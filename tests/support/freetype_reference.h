@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "author/truetype_import.h"
-#include "render/geometry.h"
+#include "base/geometry.h"
 
 namespace glim::testing {
 

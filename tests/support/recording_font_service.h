@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/font_service.h"
+#include "surface/font_service.h"
 
 namespace glim {
 

@@ -150,7 +150,7 @@ TEST(WindowSurface, HeadlessScreenIsThirtyTwoBits) {
   EXPECT_EQ(s.palette, nullptr);
   EXPECT_EQ(s.headerSize, 52);
   EXPECT_EQ(ReadBitmapHeader(s.header).coloursUsed, 0u);
-  EXPECT_FALSE(CreateWindowSurface(&s, SRect{kEmptyMarker, 0, 0, 0}));
+  EXPECT_FALSE(CreateWindowSurface(&s, SRect{kUnsetMarker, 0, 0, 0}));
   EXPECT_FALSE(SurfaceHasBitmap(s));
 }
 

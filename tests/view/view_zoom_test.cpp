@@ -63,11 +63,11 @@ TEST(ViewZoom, ZoomInNearACornerSlidesInsideTheFrame) {
 TEST(ViewZoom, ZoomingOutToTheWholeFrameShowsAll) {
   Player player(StillMovie());
   player.view.ZoomBy(0x8000, nullptr);
-  ASSERT_FALSE(RectIsEmpty(player.view.zoomRect));
+  ASSERT_FALSE(RectIsUnset(player.view.zoomRect));
   player.view.ZoomBy(0x20000, nullptr);
-  EXPECT_TRUE(RectIsEmpty(player.view.zoomRect));
+  EXPECT_TRUE(RectIsUnset(player.view.zoomRect));
   player.view.SetZoomRect(100, 100, 50, 400);  // inverted: show all
-  EXPECT_TRUE(RectIsEmpty(player.view.zoomRect));
+  EXPECT_TRUE(RectIsUnset(player.view.zoomRect));
   player.view.SetZoomRect(0, 0, 5500, 4000);
   EXPECT_EQ(player.view.zoomRect, (SRect{0, 5500, 0, 4000}));
 }
@@ -86,7 +86,7 @@ TEST(ViewPan, PansByPercentWithinTheFrameEdges) {
 
   player.view.ShowAll();
   player.view.PanBy(50, 50, 0);  // nothing to pan without zoom
-  EXPECT_TRUE(RectIsEmpty(player.view.zoomRect));
+  EXPECT_TRUE(RectIsUnset(player.view.zoomRect));
 }
 
 TEST(ViewPan, DraggingMovesTheViewAndLeavesNoFeedback) {
@@ -102,7 +102,7 @@ TEST(ViewPan, DraggingMovesTheViewAndLeavesNoFeedback) {
   // The pointer moved 100 pixels left and 20 up: the movie follows, showing more to the right.
   EXPECT_NEAR(player.view.zoomRect.xmin - before.xmin, 1000, 2);
   EXPECT_NEAR(player.view.zoomRect.ymin - before.ymin, 200, 2);
-  EXPECT_TRUE(RectIsEmpty(player.view.panFeedbackRect));
+  EXPECT_TRUE(RectIsUnset(player.view.panFeedbackRect));
   for (SPoint p : {SPoint{0, 0}, SPoint{549, 399}, SPoint{2, 2}, SPoint{547, 397}})
     EXPECT_EQ(player.PixelAt(p.x, p.y), FrameColour(0)) << p.x << "," << p.y;
 }

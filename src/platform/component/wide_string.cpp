@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/code_page.h"
+#include "base/code_page.h"
 
 namespace glim {
 namespace {
@@ -75,14 +75,6 @@ uint32_t StringLength(Bstr text) {
   uint32_t bytes;
   std::memcpy(&bytes, reinterpret_cast<unsigned char*>(text) - kPrefixBytes, kPrefixBytes);
   return bytes / sizeof(char16_t);
-}
-
-bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
 }
 
 Bstr CodePageToString(std::string_view text) {

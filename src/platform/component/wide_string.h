@@ -20,6 +20,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/ascii.h"  // names (members, properties) compare without ASCII case
+
 namespace glim {
 
 using Bstr = char16_t*;
@@ -41,11 +43,6 @@ uint32_t StringLength(Bstr text);
 inline std::u16string_view TerminatedView(const char16_t* text) {
   return text ? std::u16string_view(text) : std::u16string_view();
 }
-
-// An ASCII capital as its small letter; every other unit as it is. Names (members, properties)
-// are compared through it: without regard to the case of ASCII letters.
-constexpr char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
 
 // Conversions. Code-page text is Windows-1252 (every byte has a character; the five bytes it
 // leaves undefined read as the C1 controls of their value and go back to the same byte). Going

@@ -56,7 +56,7 @@ void HeadlessWindow::Advance(uint32_t ms) {
 }
 
 void HeadlessWindow::PumpPaint() {
-  if (!RectIsEmpty(invalid_)) Send(kMsgPaint);
+  if (!RectIsUnset(invalid_)) Send(kMsgPaint);
 }
 
 bool HeadlessWindow::Resize(int32_t width, int32_t height) {
@@ -64,7 +64,7 @@ bool HeadlessWindow::Resize(int32_t width, int32_t height) {
   height_ = std::max(0, height);
   if (!CreateWindowImage(&image_, width_, height_)) return false;
   Send(kMsgSize, 0, PackPoint(width_, height_));
-  invalid_ = EmptyRect();
+  invalid_ = UnsetRect();
   Invalidate(ClientRect());
   return true;
 }
@@ -140,7 +140,7 @@ void HeadlessWindow::FlushHeldInput() {
 void HeadlessWindow::Invalidate(const SRect& rect) {
   SRect area;
   RectIntersect(rect, ClientRect(), &area);
-  if (RectIsEmpty(area) || area.xmax <= area.xmin || area.ymax <= area.ymin) return;
+  if (RectIsUnset(area) || area.xmax <= area.xmin || area.ymax <= area.ymin) return;
   RectUnion(invalid_, area, &invalid_);
 }
 
@@ -171,8 +171,8 @@ void HeadlessWindow::ReleaseDC(DeviceContext* dc) {
 
 DeviceContext* HeadlessWindow::BeginPaint() {
   SRect area = invalid_;
-  invalid_ = EmptyRect();
-  if (!SurfaceHasBitmap(image_) || RectIsEmpty(area)) return nullptr;
+  invalid_ = UnsetRect();
+  if (!SurfaceHasBitmap(image_) || RectIsUnset(area)) return nullptr;
   ImageDeviceContext* dc = MakeContext();
   dc->IntersectClip(area);
   return dc;

@@ -118,7 +118,7 @@ class HeadlessWindow : public PlatformWindow {
   MessageHandler* handler_ = nullptr;
   int32_t width_, height_;
   RenderSurface image_;
-  SRect invalid_ = EmptyRect();
+  SRect invalid_ = UnsetRect();
   std::map<uint32_t, Timer> timers_;
   uint64_t timerOrder_ = 0;
   CursorShape cursor_ = CursorShape::Arrow;

@@ -1,9 +1,9 @@
-#include "render/geometry.h"
+#include "base/geometry.h"
 
 #include <algorithm>
 #include <cassert>
 
-#include "render/trig.h"
+#include "base/trig.h"
 
 namespace glim {
 
@@ -132,11 +132,13 @@ void PolarPoint(int32_t r, Fixed angle, const SPoint* origin, SPoint* out) {
 
 // ---- Rectangles ----
 
-void RectSetEmpty(SRect* r) { *r = EmptyRect(); }
+void RectSetUnset(SRect* r) { *r = UnsetRect(); }
 
-bool RectIsEmpty(const SRect& r) { return r.xmin == kEmptyMarker; }
+bool RectIsUnset(const SRect& r) { return r.xmin == kUnsetMarker; }
 
-SRect EmptyRect() { return SRect{kEmptyMarker, kEmptyMarker, kEmptyMarker, kEmptyMarker}; }
+bool RectHasNoArea(const SRect& r) { return RectIsUnset(r) || r.xmin >= r.xmax || r.ymin >= r.ymax; }
+
+SRect UnsetRect() { return SRect{kUnsetMarker, kUnsetMarker, kUnsetMarker, kUnsetMarker}; }
 
 void RectFromCorners(int32_t x1, int32_t y1, int32_t x2, int32_t y2, SRect* out) {
   *out = SRect{std::min(x1, x2), std::max(x1, x2), std::min(y1, y2), std::max(y1, y2)};
@@ -145,11 +147,11 @@ void RectFromCorners(int32_t x1, int32_t y1, int32_t x2, int32_t y2, SRect* out)
 void RectFromPoint(const SPoint& p, SRect* out) { *out = SRect{p.x, p.x, p.y, p.y}; }
 
 void RectNormalize(SRect* r) {
-  if (r->xmax < r->xmin || r->ymax < r->ymin) RectSetEmpty(r);
+  if (r->xmax < r->xmin || r->ymax < r->ymin) RectSetUnset(r);
 }
 
 void RectOffset(int32_t dx, int32_t dy, SRect* r) {
-  if (RectIsEmpty(*r)) return;
+  if (RectIsUnset(*r)) return;
   r->xmin = WrapAdd(r->xmin, dx);
   r->xmax = WrapAdd(r->xmax, dx);
   r->ymin = WrapAdd(r->ymin, dy);
@@ -157,7 +159,7 @@ void RectOffset(int32_t dx, int32_t dy, SRect* r) {
 }
 
 void RectInset(int32_t d, SRect* r) {
-  if (RectIsEmpty(*r)) return;
+  if (RectIsUnset(*r)) return;
   r->xmin = WrapAdd(r->xmin, d);
   r->xmax = WrapSub(r->xmax, d);
   r->ymin = WrapAdd(r->ymin, d);
@@ -166,9 +168,9 @@ void RectInset(int32_t d, SRect* r) {
 }
 
 void RectUnion(const SRect& r1, const SRect& r2, SRect* out) {
-  if (RectIsEmpty(r1)) {
+  if (RectIsUnset(r1)) {
     *out = r2;
-  } else if (RectIsEmpty(r2)) {
+  } else if (RectIsUnset(r2)) {
     *out = r1;
   } else {
     *out = SRect{std::min(r1.xmin, r2.xmin), std::max(r1.xmax, r2.xmax),
@@ -177,7 +179,7 @@ void RectUnion(const SRect& r1, const SRect& r2, SRect* out) {
 }
 
 void RectAddPoint(const SPoint& p, SRect* r) {
-  if (RectIsEmpty(*r)) {
+  if (RectIsUnset(*r)) {
     RectFromPoint(p, r);
     return;
   }
@@ -188,8 +190,8 @@ void RectAddPoint(const SPoint& p, SRect* r) {
 }
 
 void RectIntersect(const SRect& r1, const SRect& r2, SRect* out) {
-  if (RectIsEmpty(r1) || RectIsEmpty(r2)) {
-    RectSetEmpty(out);
+  if (RectIsUnset(r1) || RectIsUnset(r2)) {
+    RectSetUnset(out);
     return;
   }
   *out = SRect{std::max(r1.xmin, r2.xmin), std::min(r1.xmax, r2.xmax),
@@ -214,7 +216,7 @@ void RectFromWinRect(const WinRect& w, SRect* out) {
 }
 
 WinRect RectToWinRect(const SRect& r, bool upright) {
-  if (RectIsEmpty(r)) return WinRect{};
+  if (RectIsUnset(r)) return WinRect{};
   if (upright) return WinRect{r.xmin, r.ymin, r.xmax, r.ymax};
   return WinRect{r.xmin, r.ymax, r.xmax, r.ymin};
 }
@@ -239,8 +241,8 @@ void MatrixTransformVector(const Matrix2D& m, const SPoint& v, SPoint* out) {
 }
 
 void MatrixTransformRect(const Matrix2D& m, const SRect& r, SRect* out) {
-  if (RectIsEmpty(r)) {
-    RectSetEmpty(out);
+  if (RectIsUnset(r)) {
+    RectSetUnset(out);
     return;
   }
   const SPoint corners[4] = {

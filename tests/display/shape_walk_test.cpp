@@ -5,10 +5,10 @@
 #include "author/movie_writer.h"
 #include "author/shape_writer.h"
 #include "display/placed_object.h"
+#include "display/shape_walk.h"
 #include "movie/movie_display.h"
 #include "movie/movie_stream.h"
 #include "render/raster_types.h"
-#include "render/shape_walk.h"
 
 namespace glim {
 namespace {

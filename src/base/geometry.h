@@ -18,7 +18,7 @@ using Fixed = int32_t;  // 16.16
 
 constexpr Fixed kFixedOne = 0x10000;
 constexpr Fixed kFixedHalf = 0x8000;
-constexpr int32_t kEmptyMarker = INT32_MIN;  // xmin of an empty SRect
+constexpr int32_t kUnsetMarker = INT32_MIN;  // xmin of an unset SRect
 
 constexpr Fixed IntToFixed(int32_t v) { return static_cast<Fixed>(static_cast<uint32_t>(v) << 16); }
 constexpr Fixed DegreesToFixed(int32_t degrees) { return IntToFixed(degrees); }
@@ -47,7 +47,8 @@ struct SPoint {
   friend bool operator==(const SPoint&, const SPoint&) = default;
 };
 
-// Inclusive bounds; empty when xmin == kEmptyMarker.
+// Inclusive bounds (bounds of shapes and edges); unset (no point yet) when xmin == kUnsetMarker.
+// Window areas (clip, invalid, client rectangles) use the same struct with exclusive max edges.
 struct SRect {
   int32_t xmin = 0;
   int32_t xmax = 0;
@@ -103,9 +104,13 @@ Fixed VectorAngle(const SPoint& p, const SPoint* origin);  // origin may be null
 void PolarPoint(int32_t r, Fixed angle, const SPoint* origin, SPoint* out);  // origin may be null
 
 // ---- Rectangles ----
-void RectSetEmpty(SRect* r);
-bool RectIsEmpty(const SRect& r);
-SRect EmptyRect();
+// Two kinds of "nothing": unset is the marker that bounds start from before their first point
+// (RectSetUnset, UnsetRect; RectUnion and RectAddPoint treat it as nothing); no area is a window
+// area, max edges exclusive, that holds no pixel: unset, or xmin >= xmax or ymin >= ymax.
+void RectSetUnset(SRect* r);
+bool RectIsUnset(const SRect& r);
+bool RectHasNoArea(const SRect& r);
+SRect UnsetRect();
 void RectFromCorners(int32_t x1, int32_t y1, int32_t x2, int32_t y2, SRect* out);
 void RectFromPoint(const SPoint& p, SRect* out);
 void RectNormalize(SRect* r);

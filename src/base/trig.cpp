@@ -1,4 +1,4 @@
-#include "render/trig.h"
+#include "base/trig.h"
 
 namespace glim {
 

@@ -1,15 +1,15 @@
-#include "render/shape_walk.h"
+#include "display/shape_walk.h"
 
 #include <memory>
 
 #include "display/placed_object.h"
+#include "display/text_render.h"
 #include "movie/movie_stream.h"
 #include "movie/shape_definition.h"
 #include "render/curve.h"
 #include "render/fill.h"
 #include "render/raster_types.h"
 #include "render/stroker.h"
-#include "render/text_render.h"
 
 namespace glim {
 namespace {
@@ -50,7 +50,7 @@ struct ShapeWalker {
 };
 
 bool BeyondGuard(const SRect& r) {
-  return !RectIsEmpty(r) && (r.xmin < -kGuardLimit || r.xmax > kGuardLimit ||
+  return !RectIsUnset(r) && (r.xmin < -kGuardLimit || r.xmax > kGuardLimit ||
                              r.ymin < -kGuardLimit || r.ymax > kGuardLimit);
 }
 
@@ -287,7 +287,7 @@ void FreeShapeCache(const ShapeWalkContext& context, PlacedObject* object) {
 
 bool HitTestShape(const ShapeWalkContext& context, PlacedObject* object, const SPoint& p) {
   if (!RectContainsPoint(object->deviceBounds, p)) return false;
-  if (RectIsEmpty(object->deviceBounds)) return false;
+  if (RectIsUnset(object->deviceBounds)) return false;
   RenderShape(context, object);
   bool crossed = false;
   for (RasterEdge* e = object->edgeCache; e; e = e->next) {

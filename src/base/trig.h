@@ -1,5 +1,5 @@
 // Tables behind VectorLength and the fixed-point trigonometry (FixedSin, FixedCos and FixedAtan2
-// are declared with the rest of the geometry in render/geometry.h).
+// are declared with the rest of the geometry in base/geometry.h).
 //
 // The two lookup tables are literal constants written by scripts/gen_trig_tables.py; the unit
 // tests recompute every entry from its formula. They are exposed here for those tests.
@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "render/geometry.h"
+#include "base/geometry.h"
 
 namespace glim {
 

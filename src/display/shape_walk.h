@@ -10,7 +10,7 @@
 // Order keys: fill style i of an object at depth d is d << 16 | i; line style j is
 // d << 16 | (fill count + j), so lines paint over fills and later styles over earlier ones.
 //
-// Texts take the Text branch (render/text_render.h), which walks every glyph outline through
+// Texts take the Text branch (display/text_render.h), which walks every glyph outline through
 // WalkGlyphOutline: the same record loop, with the glyph flag (one-sided edges count windings,
 // so overlapping contours fill solidly), fill 1 = the text's colour fill, no line styles and no
 // style arrays.
@@ -18,9 +18,9 @@
 
 #include <cstdint>
 
-#include "movie/block_pool.h"
+#include "base/block_pool.h"
+#include "base/geometry.h"
 #include "movie/stream_reader.h"
-#include "render/geometry.h"
 
 namespace glim {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "render/text_fixture.h"
-#include "render/text_render.h"
+#include "display/text_fixture.h"
+#include "display/text_render.h"
 #include "support/freetype_reference.h"
 
 namespace glim {

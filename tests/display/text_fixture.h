@@ -16,11 +16,11 @@
 #include "author/text_writer.h"
 #include "author/truetype_import.h"
 #include "display/placed_object.h"
+#include "display/shape_walk.h"
 #include "movie/movie_display.h"
 #include "movie/movie_stream.h"
 #include "render/edge_probe.h"
 #include "render/raster_types.h"
-#include "render/shape_walk.h"
 
 namespace glim {
 

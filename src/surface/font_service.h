@@ -23,8 +23,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/code_page.h"
-#include "render/geometry.h"
+#include "base/code_page.h"
+#include "base/geometry.h"
 
 namespace glim {
 
@@ -113,11 +113,17 @@ class FontService {
   virtual std::unique_ptr<SystemFont> CreateFont(const LogicalFont& description) = 0;
 };
 
-// The process's system fonts: the service a platform installed, else fontconfig and FreeType
-// (started on first use and kept for the life of the process); builds without them
+// The process's system fonts: the service a platform installed, else the default one, which the
+// library's platform layer provides where it has system fonts: fontconfig and FreeType (started
+// on first use and kept for the life of the process). Builds without them
 // (GLIMPLAY_NO_SYSTEM_FONTS) have none until one is installed, and device-font text declines.
 FontService* SystemFontService();
 // Installs a platform's own service (not owned; it must outlive its use); nullptr: the default.
 void SetSystemFontService(FontService* service);
+// The function that gives the default service (made on its first call); the platform layer sets
+// it while the library loads (platform/fontconfig_font_service.cpp), so the layers below the
+// platform name no implementation.
+using DefaultFontServiceFunction = FontService* (*)();
+void SetDefaultFontService(DefaultFontServiceFunction function);
 
 }  // namespace glim

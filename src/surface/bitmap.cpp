@@ -1,4 +1,4 @@
-#include "movie/bitmap.h"
+#include "surface/bitmap.h"
 
 #include <cstdlib>
 

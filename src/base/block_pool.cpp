@@ -1,4 +1,4 @@
-#include "movie/block_pool.h"
+#include "base/block_pool.h"
 
 #include <cstdlib>
 #include <new>

@@ -1,4 +1,4 @@
-#include "render/geometry.h"
+#include "base/geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -222,13 +222,13 @@ TEST(Points, SetLengthAngleAndPolar) {
 
 const SRect kEmpty{kMin, kMin, kMin, kMin};
 
-TEST(Rects, EmptyMarker) {
+TEST(Rects, UnsetMarker) {
   SRect r{1, 2, 3, 4};
-  RectSetEmpty(&r);
+  RectSetUnset(&r);
   EXPECT_EQ(r, kEmpty);
-  EXPECT_EQ(EmptyRect(), kEmpty);
-  EXPECT_TRUE(RectIsEmpty(SRect{kMin, 100, 0, 100}));  // decided by xmin alone
-  EXPECT_FALSE(RectIsEmpty(SRect{0, 0, 0, 0}));
+  EXPECT_EQ(UnsetRect(), kEmpty);
+  EXPECT_TRUE(RectIsUnset(SRect{kMin, 100, 0, 100}));  // decided by xmin alone
+  EXPECT_FALSE(RectIsUnset(SRect{0, 0, 0, 0}));
 
   SRect bad{10, 5, 0, 0};
   RectNormalize(&bad);
@@ -236,6 +236,30 @@ TEST(Rects, EmptyMarker) {
   SRect line{5, 5, 0, 0};
   RectNormalize(&line);
   EXPECT_EQ(line, (SRect{5, 5, 0, 0}));
+}
+
+// Unset and no area differ: a line of inclusive bounds is set but holds no pixel as a window
+// area, and an unset rect has no area whatever its other edges say.
+TEST(Rects, NoAreaIsUnsetOrEmptyHalfOpen) {
+  struct Case {
+    SRect r;
+    bool unset, noArea;
+  };
+  const Case cases[] = {
+      {UnsetRect(), true, true},
+      {SRect{kMin, 100, 0, 100}, true, true},
+      {SRect{0, 0, 0, 0}, false, true},
+      {SRect{5, 5, 0, 10}, false, true},      // no width
+      {SRect{0, 10, 7, 7}, false, true},      // no height
+      {SRect{10, 5, 0, 10}, false, true},     // reversed
+      {SRect{0, 1, 0, 1}, false, false},      // one pixel
+      {SRect{-20, 640, -5, 480}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.r.xmin << " " << c.r.xmax << " " << c.r.ymin << " " << c.r.ymax);
+    EXPECT_EQ(RectIsUnset(c.r), c.unset);
+    EXPECT_EQ(RectHasNoArea(c.r), c.noArea);
+  }
 }
 
 struct RectPairCase {

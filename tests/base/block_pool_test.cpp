@@ -3,7 +3,7 @@
 #include <set>
 #include <vector>
 
-#include "movie/block_pool.h"
+#include "base/block_pool.h"
 
 namespace glim {
 namespace {

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <numeric>
 
-#include "render/text_fixture.h"
+#include "display/text_fixture.h"
+#include "display/text_render.h"
 #include "render/fill.h"
 #include "render/pixel_output.h"
 #include "render/rasterizer.h"
-#include "render/text_render.h"
 #include "support/recording_font_service.h"
 #include "surface/render_surface.h"
 

@@ -1,18 +1,18 @@
-#include "render/text_render.h"
+#include "display/text_render.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "display/placed_object.h"
+#include "display/shape_walk.h"
 #include "movie/font_definition.h"
 #include "movie/movie_stream.h"
 #include "movie/text_definition.h"
-#include "platform/font_service.h"
 #include "render/fill.h"
 #include "render/raster_types.h"
 #include "render/rasterizer.h"
-#include "render/shape_walk.h"
+#include "surface/font_service.h"
 
 namespace glim {
 namespace {

@@ -1,4 +1,4 @@
-#include "render/trig.h"
+#include "base/trig.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <numbers>
 #include <random>
 
-#include "render/geometry.h"
+#include "base/geometry.h"
 
 namespace glim {
 namespace {
