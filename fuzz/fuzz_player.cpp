@@ -109,14 +109,13 @@ class Session {
                           ops_.ConsumeIntegral<int32_t>(), ops_.ConsumeIntegral<int32_t>());
         break;
       case 10:
-        view_.highQuality = ops_.ConsumeBool();
-        view_.autoQuality = ops_.ConsumeBool();
-        view_.bestQuality = ops_.ConsumeBool();
-        view_.UpdateView(2);
+        view_.SetQuality(ops_.ConsumeBool(), ops_.ConsumeBool());
+        view_.SetBestQuality(ops_.ConsumeBool());
+        view_.UpdateView(glim::ViewRefresh::Invalidate);
         break;
       case 11:
-        view_.scaleAlign = ops_.ConsumeIntegral<uint32_t>();
-        view_.UpdateView(ops_.ConsumeIntegralInRange<int32_t>(0, 2));
+        view_.SetScaleAlign(ops_.ConsumeIntegral<uint32_t>());
+        view_.UpdateView(static_cast<glim::ViewRefresh>(ops_.ConsumeIntegralInRange<int>(0, 2)));
         break;
       case 12: ContainerDraw(); break;
       case 13:
@@ -125,7 +124,7 @@ class Session {
         } else {
           view_.StopPlay();
         }
-        view_.loop = ops_.ConsumeBool();
+        view_.SetLoop(ops_.ConsumeBool());
         break;
       case 14:
         window_.LeaveWindow(glim::SPoint{-5, -5});

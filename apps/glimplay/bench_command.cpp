@@ -67,10 +67,9 @@ int RunBench(const BenchArguments& arguments) {
   glim::HeadlessWindow window(&clock, width, height);
   window.SetHandler(&view);
   view.AttachWindow(&window);
-  view.playOnLoad = 0;
-  view.autoQuality = 0;
-  view.highQuality = arguments.quality != "low";
-  view.bestQuality = arguments.quality == "best";
+  view.SetPlayOnLoad(false);
+  view.SetQuality(arguments.quality != "low", false);
+  view.SetBestQuality(arguments.quality == "best");
   view.stream.Append(file.bytes.data(), static_cast<int32_t>(file.bytes.size()));
   view.CheckFirstFrame();
   if (view.CurrentFrame() < 0) {
@@ -79,8 +78,8 @@ int RunBench(const BenchArguments& arguments) {
     return 1;
   }
   window.PumpPaint();
-  view.loop = 1;
-  view.stopped = 0;  // playing, driven by the ticks below rather than by the window's timer
+  view.SetLoop(true);
+  view.StartPlay();  // the window's timer never fires here: the ticks below drive the frames
 
   std::vector<int64_t> times;
   times.reserve(static_cast<size_t>(frames));

@@ -27,10 +27,9 @@ bool PlayedFrames::Open(const MovieFile& file, const ViewOptions& options, doubl
     return false;
   }
   window_->SetHandler(&view_);
-  view_.autoQuality = 0;
-  view_.highQuality = options.quality != Quality::Low;
-  view_.bestQuality = options.quality == Quality::Best;
-  view_.scaleAlign = options.scaleAlign;
+  view_.SetQuality(options.quality != Quality::Low, false);
+  view_.SetBestQuality(options.quality == Quality::Best);
+  view_.SetScaleAlign(options.scaleAlign);
   if (options.background)
     view_.display.SetBackground(*options.background, glim::kBackgroundPriorityControl);
   view_.AttachWindow(window_);

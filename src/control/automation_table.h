@@ -2,15 +2,11 @@
 // interfaces and type library.
 //
 // `IGlimmora` is the control's dual interface: 26 members in the order of its functions, each
-// with its dispatch id, parameters and help string. `DGlimmoraEvents` is the interface of the
-// events the control fires. The tables are the type information of the library
-// `GlimmoraObjects` and drive late-bound calls: the control builds its dispatch from
-// kIGlimmoraInfo by binding a handler to every member, e.g.
-//   DispatchTable table(kIGlimmoraInfo);
-//   table.Bind(kDispIdLoop, MemberKind::PropertyPut, [this](const DispatchArgs& a, Variant*) {
-//     return PutLoop(a.Bool(0));
-//   });
-// and fires events by their ids through its event connection point (FireEvent).
+// with its dispatch id, parameters and help string, made from the rows of the member table
+// (member_table.h), which also bind each member's handler. `DGlimmoraEvents` is the interface
+// of the events the control fires by their ids through its event connection point (FireEvent).
+// The tables are the type information of the library `GlimmoraObjects` and drive late-bound
+// calls.
 #pragma once
 
 #include "platform/component/dispatch.h"

@@ -1,5 +1,10 @@
-// IGlimmora: the properties and methods a container calls, by function or by name.
+// IGlimmora: the properties and methods a container calls, and the settings a page saves, as
+// the rows of the member table (member_table.h) with their get, put and call functions.
+#include <array>
+
 #include "control/glimmora_control.h"
+#include "control/member_table.h"
+#include "control/property_page.h"
 
 namespace glim {
 namespace {
@@ -13,254 +18,295 @@ int32_t ColourToRgbValue(Rgba colour) {
   return static_cast<int32_t>((colour & 0xFF) << 16 | (colour & 0xFF00) | ((colour >> 16) & 0xFF));
 }
 
-}  // namespace
-
-void GlimmoraControl::SetterTail(DispId id, bool updateView) {
-  if (updateView) view_.UpdateView(2);
-  NotifyChanged(id);
-  SetDirty();
+HResult Store(Variant* value, int32_t number) {
+  *value = VariantFromI4(number);
+  return S_OK;
 }
-
-HResult GlimmoraControl::GetReadyState(int32_t* state) {
-  if (!state) return E_POINTER;
-  *state = readyState_;
+HResult Store(Variant* value, bool on) {
+  *value = VariantFromBool(on);
   return S_OK;
 }
 
-HResult GlimmoraControl::GetTotalFrames(int32_t* frames) {
-  if (!frames) return E_POINTER;
-  if (view_.stream.EnsureHeader()) {
-    *frames = view_.stream.FrameCount();
-    return S_OK;
-  }
-  return view_.stream.Error() != 0 ? E_FAIL : E_PENDING;
+// ---- Properties ----
+
+HResult GetReadyState(GlimmoraControl& c, Variant* value) { return Store(value, c.ReadyState()); }
+
+HResult GetTotalFrames(GlimmoraControl& c, Variant* value) {
+  MovieStream& stream = c.View().stream;
+  if (stream.EnsureHeader()) return Store(value, stream.FrameCount());
+  return stream.Error() != 0 ? E_FAIL : E_PENDING;
 }
 
-HResult GlimmoraControl::GetPlaying(VariantBool* playing) {
-  if (!playing) return E_POINTER;
-  bool on = Window() ? !view_.stopped : view_.playOnLoad != 0;
-  *playing = on ? kVariantTrue : kVariantFalse;
-  return S_OK;
+// Without a window: whether the movie will play once it is loaded.
+HResult GetPlaying(GlimmoraControl& c, Variant* value) {
+  PlayerView& view = c.View();
+  return Store(value, c.HasWindow() ? !view.Stopped() : view.PlayOnLoad());
 }
 
-HResult GlimmoraControl::PutPlaying(VariantBool playing) {
-  if (playing) {
-    Play();
-  } else {
-    Stop();
-  }
-  view_.playOnLoad = playing;  // sign-extended: TRUE is -1
-  return S_OK;
-}
-
-HResult GlimmoraControl::GetQuality(int32_t* quality) {
-  if (!quality) return E_POINTER;
-  *quality = (view_.autoQuality ? 2 : 0) + (view_.highQuality ? 1 : 0);
-  return S_OK;
-}
-
-HResult GlimmoraControl::PutQuality(int32_t quality) {
-  view_.highQuality = quality & 1;
-  view_.autoQuality = (quality >> 1) & 1;
-  SetterTail(kDispIdQuality, true);
-  return S_OK;
-}
-
-HResult GlimmoraControl::GetScaleMode(int32_t* mode) {
-  if (!mode) return E_POINTER;
-  *mode = static_cast<int32_t>(view_.scaleAlign & 15);
-  return S_OK;
-}
-
-HResult GlimmoraControl::PutScaleMode(int32_t mode) {
-  // Not masked: a value above 15 also sets align bits, as the word has always taken it.
-  view_.scaleAlign = (view_.scaleAlign & ~15u) | static_cast<uint32_t>(mode);
-  SetterTail(kDispIdScaleMode, true);
-  return S_OK;
-}
-
-HResult GlimmoraControl::GetAlignMode(int32_t* mode) {
-  if (!mode) return E_POINTER;
-  *mode = static_cast<int32_t>(view_.scaleAlign) >> 4;
-  return S_OK;
-}
-
-HResult GlimmoraControl::PutAlignMode(int32_t mode) {
-  view_.scaleAlign = (view_.scaleAlign & 15u) | (static_cast<uint32_t>(mode) << 4);
-  SetterTail(kDispIdAlignMode, true);
-  return S_OK;
-}
-
-HResult GlimmoraControl::GetBackgroundColor(int32_t* colour) {
-  if (!colour) return E_POINTER;
-  bool fromControl = view_.display.BackgroundPriority() >= kBackgroundPriorityControl;
-  *colour = fromControl ? ColourToRgbValue(view_.display.BackgroundColour()) : -1;
-  return S_OK;
-}
-
-HResult GlimmoraControl::PutBackgroundColor(int32_t colour) {
-  if (colour >= 0) {
-    view_.display.ReplaceBackground(RgbValueToColour(colour), kBackgroundPriorityControl);
-    view_.UpdateView(2);
-  } else if (view_.display.BackgroundPriority() >= kBackgroundPriorityControl) {
-    view_.display.ReplaceBackground(0xFFFFFFFF, 0);  // no colour: shown as white
-    view_.UpdateView(2);
-  }
-  NotifyChanged(kDispIdBackgroundColor);
-  SetDirty();
-  return S_OK;
-}
-
-HResult GlimmoraControl::GetLoop(VariantBool* loop) {
-  if (!loop) return E_POINTER;
-  *loop = view_.loop ? kVariantTrue : kVariantFalse;
-  return S_OK;
-}
-
-HResult GlimmoraControl::PutLoop(VariantBool loop) {
-  view_.loop = loop != 0;
-  SetterTail(kDispIdLoop, false);
-  return S_OK;
-}
-
-HResult GlimmoraControl::GetMovie(Bstr* location) {
-  if (!location) return E_POINTER;
-  *location = CodePageToString(movieUrl_ ? *movieUrl_ : std::string());
-  return *location ? S_OK : E_OUTOFMEMORY;
-}
-
-HResult GlimmoraControl::PutMovie(Bstr location) {
-  std::string text = StringToCodePage(location);
-  HResult hr = SetMovie(text.c_str());
-  SetterTail(kDispIdMovie, false);
+HResult PutPlaying(GlimmoraControl& c, const DispatchArgs& a) {
+  bool play = a.Bool(0) != 0;
+  HResult hr = play ? c.Play() : c.Stop();
+  c.View().SetPlayOnLoad(play);
   return hr;
 }
 
-HResult GlimmoraControl::GetFrameNum(int32_t* frame) {
-  if (!frame) return E_POINTER;
-  *frame = view_.CurrentFrame();
+HResult GetQuality(GlimmoraControl& c, Variant* value) {
+  const PlayerView& view = c.View();
+  return Store(value, (view.AutoQuality() ? 2 : 0) + (view.HighQuality() ? 1 : 0));
+}
+
+HResult PutQuality(GlimmoraControl& c, const DispatchArgs& a) {
+  c.View().SetQuality((a.Long(0) & 1) != 0, ((a.Long(0) >> 1) & 1) != 0);
   return S_OK;
 }
 
-HResult GlimmoraControl::PutFrameNum(int32_t frame) {
-  view_.GotoFrame(frame);
+HResult GetScaleMode(GlimmoraControl& c, Variant* value) {
+  return Store(value, static_cast<int32_t>(c.View().ScaleAlign() & 15));
+}
+
+HResult PutScaleMode(GlimmoraControl& c, const DispatchArgs& a) {
+  // Not masked: a value above 15 also sets align bits, as the word has always taken it.
+  PlayerView& view = c.View();
+  view.SetScaleAlign((view.ScaleAlign() & ~15u) | static_cast<uint32_t>(a.Long(0)));
   return S_OK;
 }
 
-HResult GlimmoraControl::SetZoomRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  view_.SetZoomRect(left, top, right, bottom);
+HResult GetAlignMode(GlimmoraControl& c, Variant* value) {
+  return Store(value, static_cast<int32_t>(c.View().ScaleAlign()) >> 4);
+}
+
+HResult PutAlignMode(GlimmoraControl& c, const DispatchArgs& a) {
+  PlayerView& view = c.View();
+  view.SetScaleAlign((view.ScaleAlign() & 15u) | (static_cast<uint32_t>(a.Long(0)) << 4));
   return S_OK;
 }
 
-HResult GlimmoraControl::Zoom(int32_t factor) {
+// -1 when the control has set no colour of its own.
+HResult GetBackgroundColor(GlimmoraControl& c, Variant* value) {
+  const DisplayList& display = c.View().display;
+  bool fromControl = display.BackgroundPriority() >= kBackgroundPriorityControl;
+  return Store(value, fromControl ? ColourToRgbValue(display.BackgroundColour()) : -1);
+}
+
+HResult PutBackgroundColor(GlimmoraControl& c, const DispatchArgs& a) {
+  if (a.Long(0) >= 0) {
+    c.View().SetControlBackground(RgbValueToColour(a.Long(0)));
+  } else {
+    c.View().ClearControlBackground();
+  }
+  return S_OK;
+}
+
+HResult GetLoop(GlimmoraControl& c, Variant* value) { return Store(value, c.View().Loop()); }
+
+HResult PutLoop(GlimmoraControl& c, const DispatchArgs& a) {
+  c.View().SetLoop(a.Bool(0) != 0);
+  return S_OK;
+}
+
+// The location in the system code page, as the control keeps it.
+HResult GetMovie(GlimmoraControl& c, Variant* value) {
+  const std::optional<std::string>& location = c.MovieLocation();
+  value->type = VarType::String;
+  value->text = CodePageToString(location ? *location : std::string());
+  return value->text ? S_OK : E_OUTOFMEMORY;
+}
+
+HResult PutMovie(GlimmoraControl& c, const DispatchArgs& a) {
+  std::string text = StringToCodePage(a.String(0));
+  return c.SetMovie(text.c_str());
+}
+
+HResult GetFrameNum(GlimmoraControl& c, Variant* value) { return Store(value, c.View().CurrentFrame()); }
+
+HResult PutFrameNum(GlimmoraControl& c, const DispatchArgs& a) {
+  c.View().GotoFrame(a.Long(0));
+  return S_OK;
+}
+
+// ---- Methods ----
+
+HResult SetZoomRect(GlimmoraControl& c, const DispatchArgs& a) {
+  c.View().SetZoomRect(a.Long(0), a.Long(1), a.Long(2), a.Long(3));
+  return S_OK;
+}
+
+HResult Zoom(GlimmoraControl& c, const DispatchArgs& a) {
+  int32_t factor = a.Long(0);
   if (factor == 0) {
-    view_.ShowAll();
+    c.View().ShowAll();
     return S_OK;
   }
   // A percentage as 16.16, with the 32-bit product's wrap for absurd factors.
   Fixed scale = static_cast<Fixed>(static_cast<int32_t>(static_cast<uint32_t>(factor) * 65536u) / 100);
-  view_.ZoomBy(scale, nullptr);
+  c.View().ZoomBy(scale, nullptr);
   return S_OK;
 }
 
-HResult GlimmoraControl::Pan(int32_t x, int32_t y, int32_t mode) { return view_.PanBy(x, y, mode); }
+HResult Pan(GlimmoraControl& c, const DispatchArgs& a) { return c.View().PanBy(a.Long(0), a.Long(1), a.Long(2)); }
+HResult Play(GlimmoraControl& c, const DispatchArgs&) { return c.Play(); }
+HResult Stop(GlimmoraControl& c, const DispatchArgs&) { return c.Stop(); }
+
+HResult Back(GlimmoraControl& c, const DispatchArgs&) {
+  c.View().GotoFrame(c.View().CurrentFrame() - 1);
+  return S_OK;
+}
+
+HResult Forward(GlimmoraControl& c, const DispatchArgs&) {
+  c.View().GotoFrame(c.View().CurrentFrame() + 1);
+  return S_OK;
+}
+
+HResult Rewind(GlimmoraControl& c, const DispatchArgs&) {
+  c.View().GotoFrame(0);
+  return S_OK;
+}
+
+// ---- Settings saved in the bag without a member ----
+
+// The running state is saved, not whether it would play on load: a page shows what ran.
+HResult GetPlayState(GlimmoraControl& c, Variant* value) { return Store(value, !c.View().Stopped()); }
+
+HResult PutPlayOnLoad(GlimmoraControl& c, const DispatchArgs& a) {
+  c.View().SetPlayOnLoad(a.Bool(0) != 0);
+  return S_OK;
+}
+
+HResult GetDeviceFont(GlimmoraControl& c, Variant* value) { return Store(value, c.View().display.DeviceFontMode()); }
+
+HResult PutDeviceFont(GlimmoraControl& c, const DispatchArgs& a) {
+  c.View().display.SetDeviceFontMode(a.Bool(0) != 0);
+  return S_OK;
+}
+
+HResult GetMenu(GlimmoraControl& c, Variant* value) { return Store(value, c.View().MenuEnabled()); }
+
+HResult PutMenu(GlimmoraControl& c, const DispatchArgs& a) {
+  c.View().SetMenuEnabled(a.Bool(0) != 0);
+  return S_OK;
+}
+
+// ---- The rows ----
+
+using enum MemberRowKind;
+using enum ParamKind;
+using enum PageForm;
+
+constexpr MemberRow kMemberRows[] = {
+    {.name = "ReadyState", .dispid = kDispIdReadyState, .kind = ReadOnlyProperty, .type = Long,
+     .help = "0=Loading, 1=Uninitialized, 2=Loaded, 3=Interactive, 4=Complete", .get = GetReadyState},
+    {.name = "TotalFrames", .dispid = kDispIdTotalFrames, .kind = ReadOnlyProperty, .type = Long,
+     .help = "Total number of frames in the movie", .get = GetTotalFrames},
+    {.name = "Playing", .dispid = kDispIdPlaying, .kind = Property, .type = Bool,
+     .help = "True if the movie is currently playing", .get = GetPlaying, .put = PutPlaying,
+     .page = {kPagePlay, Check}},
+    {.name = "Quality", .dispid = kDispIdQuality, .kind = Property, .type = Int,
+     .help = "Rendering quality (0=Low, 1=High, 2=AutoLow, 3=AutoHigh", .get = GetQuality, .put = PutQuality,
+     .notifiesChange = true, .bag = {u"Quality", nullptr, BagForm::QualityName, 5}, .page = {kPageQuality, List}},
+    {.name = "ScaleMode", .dispid = kDispIdScaleMode, .kind = Property, .type = Int,
+     .help = "Scale mode (0=ShowAll, 1= NoBorder, 2 = ExactFit)", .get = GetScaleMode, .put = PutScaleMode,
+     .notifiesChange = true, .bag = {u"Scale", nullptr, BagForm::ScaleName, 6}, .page = {kPageScale, List}},
+    {.name = "AlignMode", .dispid = kDispIdAlignMode, .kind = Property, .type = Int,
+     .help = "Align mode (Left=+1, Right=+2, Top=+4, Bottom=+8)", .get = GetAlignMode, .put = PutAlignMode,
+     .notifiesChange = true, .bag = {u"SAlign", nullptr, BagForm::AlignLetters, 7},
+     .page = {kPageHorizontalAlign, AlignLists}},
+    {.name = "BackgroundColor", .dispid = kDispIdBackgroundColor, .kind = Property, .type = Long,
+     .help = "Background color (RGB, None=-1)", .get = GetBackgroundColor, .put = PutBackgroundColor,
+     .notifiesChange = true, .bag = {u"BGColor", nullptr, BagForm::HexRgb, 4}, .page = {kPageBackground, RgbEdits}},
+    {.name = "Loop", .dispid = kDispIdLoop, .kind = Property, .type = Bool, .help = "True if the animation loops",
+     .get = GetLoop, .put = PutLoop, .notifiesChange = true, .bag = {u"Loop", nullptr, BagForm::Bool, 2},
+     .page = {kPageLoop, Check}},
+    {.name = "Movie", .dispid = kDispIdMovie, .kind = Property, .type = String,
+     .help = "Path/URL for the movie (.glm) file", .get = GetMovie, .put = PutMovie, .notifiesChange = true,
+     .bag = {u"Movie", u"SRC", BagForm::Text, 1}, .page = {kPageMovie, Edit}},
+    {.name = "FrameNum", .dispid = kDispIdFrameNum, .kind = Property, .type = Long,
+     .help = "Currently visible frame number", .get = GetFrameNum, .put = PutFrameNum},
+    {.name = "SetZoomRect", .dispid = kDispIdSetZoomRect, .kind = Method, .type = Long,
+     .help = "Set the current view rectangle used to control zooming", .put = SetZoomRect, .paramCount = 4,
+     .params = {{"left", Long}, {"top", Long}, {"right", Long}, {"bottom", Long}}},
+    {.name = "Zoom", .dispid = kDispIdZoom, .kind = Method, .type = Long,
+     .help = "Zoom in or out on the movie (percentage)", .put = Zoom, .paramCount = 1, .params = {{"factor", Int}}},
+    {.name = "Pan", .dispid = kDispIdPan, .kind = Method, .type = Long,
+     .help = "Pan a zoomed in movie (mode 0 = pixels, 1 = % of window", .put = Pan, .paramCount = 3,
+     .params = {{"x", Long}, {"y", Long}, {"mode", Int}}},
+    {.name = "Play", .dispid = kDispIdPlay, .kind = Method, .type = Long, .help = "Play the movie", .put = Play},
+    {.name = "Stop", .dispid = kDispIdStop, .kind = Method, .type = Long, .help = "Stop the movie", .put = Stop},
+    {.name = "Back", .dispid = kDispIdBack, .kind = Method, .type = Long, .help = "Go to the previous frame",
+     .put = Back},
+    {.name = "Forward", .dispid = kDispIdForward, .kind = Method, .type = Long, .help = "Go to the next frame",
+     .put = Forward},
+    {.name = "Rewind", .dispid = kDispIdRewind, .kind = Method, .type = Long, .help = "Go to the first frame",
+     .put = Rewind},
+    {.name = "PlayState", .dispid = kDispIdUnknown, .kind = Setting, .type = Bool, .help = "", .get = GetPlayState,
+     .put = PutPlayOnLoad, .bag = {u"Play", nullptr, BagForm::Bool, 3}},
+    {.name = "DeviceFont", .dispid = kDispIdUnknown, .kind = Setting, .type = Bool, .help = "",
+     .get = GetDeviceFont, .put = PutDeviceFont, .bag = {u"DeviceFont", nullptr, BagForm::Bool, 8}},
+    {.name = "Menu", .dispid = kDispIdUnknown, .kind = Setting, .type = Bool, .help = "", .get = GetMenu,
+     .put = PutMenu, .bag = {u"Menu", nullptr, BagForm::Bool, 9}},
+};
+
+// ---- The type information, made from the rows ----
+
+constexpr size_t InterfaceMemberCount(std::span<const MemberRow> rows) {
+  size_t count = 0;
+  for (const MemberRow& row : rows) count += row.kind == Property ? 2 : row.kind == Setting ? 0 : 1;
+  return count;
+}
+
+constexpr MemberInfo ValueMember(const MemberRow& row, MemberKind kind, const char* help) {
+  return {row.name, row.dispid, kind, 1, {{"value", row.type}}, help};
+}
+
+template <size_t N>
+constexpr std::array<MemberInfo, N> InterfaceMembers(std::span<const MemberRow> rows) {
+  std::array<MemberInfo, N> members{};
+  size_t next = 0;
+  for (const MemberRow& row : rows) {
+    switch (row.kind) {
+      case Property:
+        members[next++] = ValueMember(row, MemberKind::PropertyGet, row.help);
+        members[next++] = ValueMember(row, MemberKind::PropertyPut, "");
+        break;
+      case ReadOnlyProperty: members[next++] = ValueMember(row, MemberKind::PropertyGet, row.help); break;
+      case Method:
+        members[next] = {row.name, row.dispid, MemberKind::Method, row.paramCount, {}, row.help};
+        for (uint32_t i = 0; i < row.paramCount; ++i) members[next].params[i] = row.params[i];
+        ++next;
+        break;
+      case Setting: break;
+    }
+  }
+  return members;
+}
+
+constexpr size_t kInterfaceMemberCount = InterfaceMemberCount(kMemberRows);
+static_assert(kInterfaceMemberCount == kIGlimmoraMemberCount);
+constexpr std::array<MemberInfo, kInterfaceMemberCount> kIGlimmoraMembers =
+    InterfaceMembers<kInterfaceMemberCount>(kMemberRows);
+
+}  // namespace
+
+constexpr InterfaceInfo kIGlimmoraInfo{"IGlimmora", kIidIGlimmora, InterfaceKind::Dual, true, kIGlimmoraMembers};
+
+std::span<const MemberRow> MemberRows() { return kMemberRows; }
+
+// ---- The control's own calls ----
+
+void GlimmoraControl::PropertyChanged(DispId id) {
+  NotifyChanged(id);
+  SetDirty();
+}
 
 HResult GlimmoraControl::Play() {
   view_.StartPlay();
-  NotifyChanged(kDispIdPlay);
-  SetDirty();
+  PropertyChanged(kDispIdPlay);
   return S_OK;
 }
 
 HResult GlimmoraControl::Stop() {
   view_.StopPlay();
-  NotifyChanged(kDispIdPlay);
-  SetDirty();
+  PropertyChanged(kDispIdPlay);
   return S_OK;
-}
-
-HResult GlimmoraControl::Back() {
-  view_.GotoFrame(view_.CurrentFrame() - 1);
-  return S_OK;
-}
-
-HResult GlimmoraControl::Forward() {
-  view_.GotoFrame(view_.CurrentFrame() + 1);
-  return S_OK;
-}
-
-HResult GlimmoraControl::Rewind() {
-  view_.GotoFrame(0);
-  return S_OK;
-}
-
-// Late-bound calls reach the same functions: each member of the interface table is bound to
-// the function of its position.
-void GlimmoraControl::BindAutomation() {
-  DispatchTable& t = Table();
-  using K = MemberKind;
-  auto getLong = [](HResult (GlimmoraControl::*get)(int32_t*), GlimmoraControl* self) {
-    return [self, get](const DispatchArgs&, Variant* result) {
-      int32_t value = 0;
-      HResult hr = (self->*get)(&value);
-      if (Succeeded(hr)) *result = VariantFromI4(value);
-      return hr;
-    };
-  };
-  auto putLong = [](HResult (GlimmoraControl::*put)(int32_t), GlimmoraControl* self) {
-    return [self, put](const DispatchArgs& a, Variant*) { return (self->*put)(a.Long(0)); };
-  };
-  auto getBool = [](HResult (GlimmoraControl::*get)(VariantBool*), GlimmoraControl* self) {
-    return [self, get](const DispatchArgs&, Variant* result) {
-      VariantBool value = 0;
-      HResult hr = (self->*get)(&value);
-      if (Succeeded(hr)) *result = VariantFromBool(value != 0);
-      return hr;
-    };
-  };
-  auto putBool = [](HResult (GlimmoraControl::*put)(VariantBool), GlimmoraControl* self) {
-    return [self, put](const DispatchArgs& a, Variant*) { return (self->*put)(a.Bool(0)); };
-  };
-  auto method = [](HResult (GlimmoraControl::*call)(), GlimmoraControl* self) {
-    return [self, call](const DispatchArgs&, Variant*) { return (self->*call)(); };
-  };
-
-  t.Bind(kDispIdReadyState, K::PropertyGet, getLong(&GlimmoraControl::GetReadyState, this));
-  t.Bind(kDispIdTotalFrames, K::PropertyGet, getLong(&GlimmoraControl::GetTotalFrames, this));
-  t.Bind(kDispIdPlaying, K::PropertyGet, getBool(&GlimmoraControl::GetPlaying, this));
-  t.Bind(kDispIdPlaying, K::PropertyPut, putBool(&GlimmoraControl::PutPlaying, this));
-  t.Bind(kDispIdQuality, K::PropertyGet, getLong(&GlimmoraControl::GetQuality, this));
-  t.Bind(kDispIdQuality, K::PropertyPut, putLong(&GlimmoraControl::PutQuality, this));
-  t.Bind(kDispIdScaleMode, K::PropertyGet, getLong(&GlimmoraControl::GetScaleMode, this));
-  t.Bind(kDispIdScaleMode, K::PropertyPut, putLong(&GlimmoraControl::PutScaleMode, this));
-  t.Bind(kDispIdAlignMode, K::PropertyGet, getLong(&GlimmoraControl::GetAlignMode, this));
-  t.Bind(kDispIdAlignMode, K::PropertyPut, putLong(&GlimmoraControl::PutAlignMode, this));
-  t.Bind(kDispIdBackgroundColor, K::PropertyGet, getLong(&GlimmoraControl::GetBackgroundColor, this));
-  t.Bind(kDispIdBackgroundColor, K::PropertyPut, putLong(&GlimmoraControl::PutBackgroundColor, this));
-  t.Bind(kDispIdLoop, K::PropertyGet, getBool(&GlimmoraControl::GetLoop, this));
-  t.Bind(kDispIdLoop, K::PropertyPut, putBool(&GlimmoraControl::PutLoop, this));
-  t.Bind(kDispIdMovie, K::PropertyGet, [this](const DispatchArgs&, Variant* result) {
-    Bstr location = nullptr;
-    HResult hr = GetMovie(&location);
-    if (Succeeded(hr)) {
-      result->type = VarType::String;
-      result->text = location;  // the variant owns it now
-    }
-    return hr;
-  });
-  t.Bind(kDispIdMovie, K::PropertyPut, [this](const DispatchArgs& a, Variant*) { return PutMovie(a.String(0)); });
-  t.Bind(kDispIdFrameNum, K::PropertyGet, getLong(&GlimmoraControl::GetFrameNum, this));
-  t.Bind(kDispIdFrameNum, K::PropertyPut, putLong(&GlimmoraControl::PutFrameNum, this));
-  t.Bind(kDispIdSetZoomRect, K::Method, [this](const DispatchArgs& a, Variant*) {
-    return SetZoomRect(a.Long(0), a.Long(1), a.Long(2), a.Long(3));
-  });
-  t.Bind(kDispIdZoom, K::Method, [this](const DispatchArgs& a, Variant*) { return Zoom(a.Long(0)); });
-  t.Bind(kDispIdPan, K::Method, [this](const DispatchArgs& a, Variant*) { return Pan(a.Long(0), a.Long(1), a.Long(2)); });
-  t.Bind(kDispIdPlay, K::Method, method(&GlimmoraControl::Play, this));
-  t.Bind(kDispIdStop, K::Method, method(&GlimmoraControl::Stop, this));
-  t.Bind(kDispIdBack, K::Method, method(&GlimmoraControl::Back, this));
-  t.Bind(kDispIdForward, K::Method, method(&GlimmoraControl::Forward, this));
-  t.Bind(kDispIdRewind, K::Method, method(&GlimmoraControl::Rewind, this));
 }
 
 }  // namespace glim

@@ -4,6 +4,7 @@
 
 #include "control/automation_table.h"
 #include "control/glimmora_control.h"
+#include "control/member_table.h"
 #include "platform/component/persist.h"
 
 namespace glim {
@@ -76,9 +77,11 @@ HResult ControlContainer::LoadParams(const std::vector<std::pair<std::string, st
 
 HResult ControlContainer::SetMovie(const std::string& location) {
   if (!control_) return E_UNEXPECTED;
-  UniqueString wide(Utf8ToString(location));
-  if (!wide.Get()) return E_OUTOFMEMORY;
-  return control_->PutMovie(wide.Get());
+  Variant text = VariantFromUtf8(location);
+  if (text.type != VarType::String) return E_OUTOFMEMORY;
+  HResult hr = PutProperty(control_.Get(), kDispIdMovie, text);
+  VariantClear(&text);
+  return hr;
 }
 
 HResult ControlContainer::Activate(PlatformWindow* window) {

@@ -1,9 +1,8 @@
 // The control's interfaces: its dual automation interface IGlimmora, and what a container uses
 // to embed it (site, window, drawing), in the component model of platform/component.
 //
-// IGlimmora's functions follow the order of its interface table (automation_table.h); each
-// property get has one out value, each returns a result code. Through Dispatch the same members
-// are reached by name (GetIDsOfNames, Invoke).
+// IGlimmora is reached through Dispatch: by dispatch id (Invoke, or the helpers of
+// member_table.h) or by name (GetIDsOfNames). Its members are the rows of the member table.
 //
 // The embedding interfaces are ours, shaped by what our hosts need:
 //   OleObject       the container gives the control its client site
@@ -27,32 +26,8 @@ class IGlimmora : public Dispatch {
   static constexpr Guid kIid = kIidIGlimmora;
   using ParentInterface = Dispatch;
 
-  virtual HResult GetReadyState(int32_t* state) = 0;
-  virtual HResult GetTotalFrames(int32_t* frames) = 0;
-  virtual HResult GetPlaying(VariantBool* playing) = 0;
-  virtual HResult PutPlaying(VariantBool playing) = 0;
-  virtual HResult GetQuality(int32_t* quality) = 0;
-  virtual HResult PutQuality(int32_t quality) = 0;
-  virtual HResult GetScaleMode(int32_t* mode) = 0;
-  virtual HResult PutScaleMode(int32_t mode) = 0;
-  virtual HResult GetAlignMode(int32_t* mode) = 0;
-  virtual HResult PutAlignMode(int32_t mode) = 0;
-  virtual HResult GetBackgroundColor(int32_t* colour) = 0;
-  virtual HResult PutBackgroundColor(int32_t colour) = 0;
-  virtual HResult GetLoop(VariantBool* loop) = 0;
-  virtual HResult PutLoop(VariantBool loop) = 0;
-  virtual HResult GetMovie(Bstr* location) = 0;
-  virtual HResult PutMovie(Bstr location) = 0;
-  virtual HResult GetFrameNum(int32_t* frame) = 0;
-  virtual HResult PutFrameNum(int32_t frame) = 0;
-  virtual HResult SetZoomRect(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
-  virtual HResult Zoom(int32_t factor) = 0;
-  virtual HResult Pan(int32_t x, int32_t y, int32_t mode) = 0;
-  virtual HResult Play() = 0;
-  virtual HResult Stop() = 0;
-  virtual HResult Back() = 0;
-  virtual HResult Forward() = 0;
-  virtual HResult Rewind() = 0;
+  // The members have no functions of their own here: callers reach them by dispatch id
+  // (member_table.h: GetProperty, PutProperty, CallMethod and the typed reads) or by name.
 };
 
 class OleObject : public Unknown {

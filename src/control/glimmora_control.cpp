@@ -1,6 +1,7 @@
 // GlimmoraControl: construction, the framework's hooks, and the player view's host.
 #include "control/glimmora_control.h"
 
+#include "control/member_table.h"
 #include "platform/component/class_factory.h"
 #include "platform/standard_download.h"
 
@@ -17,7 +18,7 @@ HResult CreateGlimmoraControl(Unknown* outer, const Guid& iid, void** out) {
 
 GlimmoraControl::GlimmoraControl(Unknown* outer)
     : ControlFramework(outer, kIGlimmoraInfo, kIidDGlimmoraEvents), view_(&CurrentClock(), this) {
-  BindAutomation();
+  BindMembers(*this, Table());
 }
 
 GlimmoraControl::~GlimmoraControl() {

@@ -8,7 +8,7 @@
 // (InPlaceObject), after which the movie downloads and plays while it arrives.
 //
 // Sources: glimmora_control.cpp (construction, framework hooks, the view's host),
-// control_automation.cpp (IGlimmora), control_persistence.cpp (bags and streams),
+// control_automation.cpp (IGlimmora's members as rows of member_table.h), control_persistence.cpp (bags and streams),
 // control_download.cpp (location, download, ready state), control_navigation.cpp (GetURL).
 //
 // Creation: through the class factory (DllGetClassObject with kClsidGlimmora), or
@@ -42,33 +42,13 @@ class GlimmoraControl final : public ControlFramework<IGlimmora>, public PlayerH
   explicit GlimmoraControl(Unknown* outer);
   ~GlimmoraControl() override;
 
-  // ---- IGlimmora (control_automation.cpp) ----
-  HResult GetReadyState(int32_t* state) override;
-  HResult GetTotalFrames(int32_t* frames) override;
-  HResult GetPlaying(VariantBool* playing) override;
-  HResult PutPlaying(VariantBool playing) override;
-  HResult GetQuality(int32_t* quality) override;
-  HResult PutQuality(int32_t quality) override;
-  HResult GetScaleMode(int32_t* mode) override;
-  HResult PutScaleMode(int32_t mode) override;
-  HResult GetAlignMode(int32_t* mode) override;
-  HResult PutAlignMode(int32_t mode) override;
-  HResult GetBackgroundColor(int32_t* colour) override;
-  HResult PutBackgroundColor(int32_t colour) override;
-  HResult GetLoop(VariantBool* loop) override;
-  HResult PutLoop(VariantBool loop) override;
-  HResult GetMovie(Bstr* location) override;
-  HResult PutMovie(Bstr location) override;
-  HResult GetFrameNum(int32_t* frame) override;
-  HResult PutFrameNum(int32_t frame) override;
-  HResult SetZoomRect(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
-  HResult Zoom(int32_t factor) override;
-  HResult Pan(int32_t x, int32_t y, int32_t mode) override;
-  HResult Play() override;
-  HResult Stop() override;
-  HResult Back() override;
-  HResult Forward() override;
-  HResult Rewind() override;
+  // ---- Automation (control_automation.cpp; the members are the rows of member_table.h) ----
+  // Play and Stop as the methods do them: the view, then the change told and the control dirty.
+  HResult Play();
+  HResult Stop();
+  // After a put through the interface: property-change sinks hear `id`, the control needs saving.
+  void PropertyChanged(DispId id);
+  bool HasWindow() const { return Window() != nullptr; }
 
   // ---- Download and ready state (control_download.cpp) ----
   // Records a new location (null or empty forgets it, keeping what is shown) and downloads it
@@ -89,6 +69,7 @@ class GlimmoraControl final : public ControlFramework<IGlimmora>, public PlayerH
 
   // For hosts and tests that hold the object itself.
   PlayerView& View() { return view_; }
+  const PlayerView& View() const { return view_; }
   const std::optional<std::string>& MovieLocation() const { return movieUrl_; }
   int32_t ReadyState() const { return readyState_; }
 
@@ -109,10 +90,6 @@ class GlimmoraControl final : public ControlFramework<IGlimmora>, public PlayerH
   void OnDownloadStopped(bool ok, const std::string& message) override;
 
  private:
-  void BindAutomation();
-  // The end of a property put: the view updated (when asked), the container told, the control
-  // marked for saving.
-  void SetterTail(DispId id, bool updateView);
   RefPtr<HostObserver> Observer();
 
   std::optional<std::string> movieUrl_;

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "control/control_interfaces.h"
+#include "control/member_table.h"
 #include "platform/component/class_factory.h"
 #include "platform/window_messages.h"
 
@@ -247,58 +248,80 @@ void GeneralPropertyPage::FillListsOnce() {
   for (const ListContents& list : kListContents) Find(list.id)->items = list.items;
 }
 
+// The page shows the rows of the member table that have a page field, and applies them in
+// row order through the interface. The order matters: ScaleMode stores a list's -1 unmasked,
+// and AlignMode then puts the align bits back over it.
 void GeneralPropertyPage::LoadFrom(IGlimmora* object) {
   FillListsOnce();
-  Bstr movie = nullptr;
-  object->GetMovie(&movie);
-  SetText(kPageMovie, StringToCodePage(movie));
-  FreeString(movie);
+  for (const MemberRow& row : MemberRows()) {
+    if (row.page.control == kNoControlId) continue;
+    Variant value;
+    // A member that cannot be read shows as its type's empty value (0, unchecked, no text).
+    if (Failed(GetProperty(object, row.dispid, &value))) VariantClear(&value);
+    if (Succeeded(VariantChangeType(&value, value, VarTypeOf(row.type)))) ShowValue(row.page, value);
+    VariantClear(&value);
+  }
+}
 
-  VariantBool playing = 0, loop = 0;
-  object->GetPlaying(&playing);
-  object->GetLoop(&loop);
-  SetChecked(kPagePlay, playing != 0);
-  SetChecked(kPageLoop, loop != 0);
+void GeneralPropertyPage::ApplyTo(IGlimmora* object) {
+  for (const MemberRow& row : MemberRows()) {
+    if (row.page.control == kNoControlId) continue;
+    Variant value = EditedValue(row.page);
+    // Each member is applied on its own: one the object refuses leaves the others applied,
+    // and the page has no place to show a failure.
+    (void)PutProperty(object, row.dispid, value);
+    VariantClear(&value);
+  }
+}
 
-  int32_t quality = 0, scale = 0, align = 0, colour = 0;
-  object->GetQuality(&quality);
-  object->GetScaleMode(&scale);
-  object->GetAlignMode(&align);
-  object->GetBackgroundColor(&colour);
-  SetSelection(kPageQuality, quality);
-  SetSelection(kPageScale, scale);
-  SetSelection(kPageHorizontalAlign, align & 3);         // centre, Left, Right
-  SetSelection(kPageVerticalAlign, (align >> 2) & 3);    // centre, Top, Bottom
+void GeneralPropertyPage::ShowValue(const PageField& field, const Variant& value) {
+  switch (field.form) {
+    case PageForm::Edit: SetText(field.control, StringToCodePage(value.text)); break;
+    case PageForm::Check: SetChecked(field.control, value.boolValue != 0); break;
+    case PageForm::List: SetSelection(field.control, value.i4); break;
+    case PageForm::AlignLists:
+      SetSelection(kPageHorizontalAlign, value.i4 & 3);       // centre, Left, Right
+      SetSelection(kPageVerticalAlign, (value.i4 >> 2) & 3);  // centre, Top, Bottom
+      break;
+    case PageForm::RgbEdits: {
+      // No colour (-1) shows as 255, 255, 255 with the box unchecked.
+      uint32_t rgb = static_cast<uint32_t>(value.i4);
+      SetChecked(kPageBackground, value.i4 >= 0);
+      SetText(kPageRed, std::to_string((rgb >> 16) & 255));
+      SetText(kPageGreen, std::to_string((rgb >> 8) & 255));
+      SetText(kPageBlue, std::to_string(rgb & 255));
+      break;
+    }
+  }
+}
 
-  // No colour (-1) shows as 255, 255, 255 with the box unchecked.
-  uint32_t rgb = static_cast<uint32_t>(colour);
-  SetChecked(kPageBackground, colour >= 0);
-  SetText(kPageRed, std::to_string((rgb >> 16) & 255));
-  SetText(kPageGreen, std::to_string((rgb >> 8) & 255));
-  SetText(kPageBlue, std::to_string(rgb & 255));
+Variant GeneralPropertyPage::EditedValue(const PageField& field) const {
+  switch (field.form) {
+    case PageForm::Edit: {
+      // The whole location, however long: cutting it would point the control at another movie.
+      Variant text;
+      text.type = VarType::String;
+      text.text = CodePageToString(Text(field.control));
+      return text;
+    }
+    case PageForm::Check: return VariantFromBool(Checked(field.control));
+    case PageForm::List: return VariantFromI4(Selection(field.control));
+    case PageForm::AlignLists: {
+      uint32_t horizontal = static_cast<uint32_t>(Selection(kPageHorizontalAlign));
+      uint32_t vertical = static_cast<uint32_t>(Selection(kPageVerticalAlign));
+      return VariantFromI4(static_cast<int32_t>(horizontal | vertical << 2));
+    }
+    case PageForm::RgbEdits: {
+      if (!Checked(kPageBackground)) return VariantFromI4(-1);
+      return VariantFromI4(ColourEditValue(kPageRed) * 65536 + ColourEditValue(kPageGreen) * 256 +
+                           ColourEditValue(kPageBlue));
+    }
+  }
+  return Variant();
 }
 
 int32_t GeneralPropertyPage::ColourEditValue(int32_t id) const {
   return static_cast<int32_t>(UnsignedDecimal(Text(id)) % 256);
-}
-
-// The order matters: ScaleMode stores a list's -1 unmasked, and AlignMode then puts the align
-// bits back over it.
-void GeneralPropertyPage::ApplyTo(IGlimmora* object) {
-  // The whole location, however long: cutting it would point the control at another movie.
-  UniqueString movie(CodePageToString(Text(kPageMovie)));
-  object->PutMovie(movie.Get());
-  object->PutPlaying(Checked(kPagePlay) ? kVariantTrue : kVariantFalse);
-  object->PutLoop(Checked(kPageLoop) ? kVariantTrue : kVariantFalse);
-  object->PutQuality(Selection(kPageQuality));
-  object->PutScaleMode(Selection(kPageScale));
-  uint32_t horizontal = static_cast<uint32_t>(Selection(kPageHorizontalAlign));
-  uint32_t vertical = static_cast<uint32_t>(Selection(kPageVerticalAlign));
-  object->PutAlignMode(static_cast<int32_t>(horizontal | vertical << 2));
-  int32_t colour = -1;
-  if (Checked(kPageBackground))
-    colour = ColourEditValue(kPageRed) * 65536 + ColourEditValue(kPageGreen) * 256 + ColourEditValue(kPageBlue);
-  object->PutBackgroundColor(colour);
 }
 
 // ---- The component ----

@@ -31,6 +31,8 @@
 
 namespace glim {
 
+struct PageField;  // member_table.h
+
 // ---- The module's string table ----
 
 enum ModuleStringId : uint32_t {
@@ -178,6 +180,9 @@ class GeneralPropertyPage {
   void FillListsOnce();
   void LoadFrom(IGlimmora* object);
   void ApplyTo(IGlimmora* object);
+  // A member's value (of its type) into its field's controls, and back.
+  void ShowValue(const PageField& field, const Variant& value);
+  Variant EditedValue(const PageField& field) const;
   int32_t ColourEditValue(int32_t id) const;
 
   std::array<ControlState, 11> controls_;

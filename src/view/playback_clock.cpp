@@ -10,7 +10,7 @@ PlayerView::PlayerView(Clock* clock, PlayerHost* host) : clock_(clock), host_(ho
   display.SetSurface(nullptr);
   timerPeriod = std::max<int32_t>(kMinTimerPeriod, static_cast<int32_t>(clock_->MinimumTimerPeriod()));
   clock_->BeginTimerPeriod(static_cast<uint32_t>(timerPeriod));
-  aboutLocation = DefaultAboutLocation();
+  aboutLocation_ = DefaultAboutLocation();
 }
 
 PlayerView::~PlayerView() {
@@ -24,7 +24,7 @@ PlayerView::~PlayerView() {
 void PlayerView::AttachWindow(PlatformWindow* newWindow) {
   DropSurface();
   if (window) {
-    resumeOnAttach = !stopped;
+    resumeOnAttach = !stopped_;
     StopPlay();
     window->KillTimer(kHoverTimer);
   }
@@ -36,15 +36,15 @@ void PlayerView::AttachWindow(PlatformWindow* newWindow) {
 }
 
 void PlayerView::StartPlay() {
-  if (!loop && CurrentFrame() >= stream.FrameCount() - 1) GotoFrame(0);
-  stopped = 0;
+  if (!loop_ && CurrentFrame() >= stream.FrameCount() - 1) GotoFrame(0);
+  stopped_ = 0;
   nextFrameDue = 0;
   if (window) window->SetTimer(kFrameTimer, static_cast<uint32_t>(stream.FrameInterval()));
-  playOnLoad = 1;
+  playOnLoad_ = 1;
 }
 
 void PlayerView::StopPlay() {
-  stopped = 1;
+  stopped_ = 1;
   if (window) window->KillTimer(kFrameTimer);
 }
 
@@ -73,7 +73,7 @@ void PlayerView::GotoFrame(int32_t frame) {
 }
 
 void PlayerView::Tick(bool polled) {
-  if (stopped || actionDepth != 0) return;
+  if (stopped_ || actionDepth != 0) return;
   if (overrunCount > 1) {  // two late ticks in a row: drop this one
     overrunCount = 0;
     return;
@@ -84,14 +84,14 @@ void PlayerView::Tick(bool polled) {
   int32_t result = stream.Seek(CurrentFrame() + 1);
   if (result == kStepNeedData) return;  // wait for the frame's data; retried next tick
   if (result < 0) {
-    stopped = 1;
+    stopped_ = 1;
     return;
   }
   if (result == kStepEnd) {
-    if (loop && CurrentFrame() != 0) {
+    if (loop_ && CurrentFrame() != 0) {
       stream.Seek(0);
     } else {
-      stopped = 1;
+      stopped_ = 1;
     }
   }
   ReportFrame();
@@ -100,7 +100,7 @@ void PlayerView::Tick(bool polled) {
 
   int32_t interval = stream.FrameInterval();
   nextFrameDue = ClockAdd(now, interval);
-  if (autoQuality) AdvanceQualityStatistics(now, interval);
+  if (autoQuality_) AdvanceQualityStatistics(now, interval);
   if (clock_->Now31() > nextFrameDue) {
     ++overrunCount;
     return;
@@ -121,23 +121,23 @@ void PlayerView::AdvanceQualityStatistics(int32_t start, int32_t interval) {
   }
   ++measuredFrames;
   if (measuredFrames > 4 && framesSinceSwitch > 10) {
-    if (highQuality && 3 * slowFrames > measuredFrames) {
-      highQuality = 0;
+    if (highQuality_ && 3 * slowFrames > measuredFrames) {
+      highQuality_ = 0;
       framesSinceSwitch = 0;
-      UpdateView(2);
-    } else if (!highQuality && 3 * fastFrames > measuredFrames) {
-      highQuality = 1;
+      UpdateView(ViewRefresh::Invalidate);
+    } else if (!highQuality_ && 3 * fastFrames > measuredFrames) {
+      highQuality_ = 1;
       framesSinceSwitch = 0;
-      UpdateView(2);
+      UpdateView(ViewRefresh::Invalidate);
     }
   }
   ++framesSinceSwitch;
 }
 
 void PlayerView::ToggleHighQuality() {
-  autoQuality = 0;
-  highQuality = !highQuality;
-  UpdateView(2);
+  autoQuality_ = 0;
+  highQuality_ = !highQuality_;
+  UpdateView(ViewRefresh::Invalidate);
 }
 
 void PlayerView::CheckFirstFrame() {
@@ -147,13 +147,13 @@ void PlayerView::CheckFirstFrame() {
     firstFrameReady = 1;
     ReportFrame();
     if (stream.FrameCount() > 1) {
-      if (playOnLoad) StartPlay();
-    } else if (autoQuality) {
-      highQuality = 1;
+      if (playOnLoad_) StartPlay();
+    } else if (autoQuality_) {
+      highQuality_ = 1;
     }
     ExecuteFrameActions();
   }
-  UpdateView(2);
+  UpdateView(ViewRefresh::Invalidate);
 }
 
 void PlayerView::ResetForNewMovie() {
@@ -164,7 +164,7 @@ void PlayerView::ResetForNewMovie() {
   reportedFrame_ = -1;
   ++movieGeneration_;
   stream.ActionQueue().Clear();
-  UpdateView(2);
+  UpdateView(ViewRefresh::Invalidate);
 }
 
 }  // namespace glim

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "display/display_list.h"
 #include "movie/movie_stream.h"
@@ -45,6 +46,13 @@ class PlayerHost {
   virtual void EnableModeless(bool enable) { (void)enable; }
   // The current frame changed (a tick, a seek, an action): for observers such as `drive`.
   virtual void FrameChanged(int32_t frame) { (void)frame; }
+};
+
+// What UpdateView does after recomputing the view transform.
+enum class ViewRefresh : uint8_t {
+  Recompute,   // nothing more (the caller paints later)
+  PaintNow,    // paint the changed area at once
+  Invalidate,  // invalidate the changed area: the window's next paint shows it
 };
 
 class PlayerView : public MessageHandler {
@@ -86,8 +94,9 @@ class PlayerView : public MessageHandler {
   void ExecuteFrameActions();
 
   // ---- View transform, zoom and pan (view_zoom.cpp) ----
-  // level 0: recompute only; 1: and paint at once; 2: and invalidate the changed area.
-  void UpdateView(int32_t level);
+  // Recomputes the view transform from the settings and the zoom, then refreshes the window as
+  // `refresh` says.
+  void UpdateView(ViewRefresh refresh);
   void ShowAll();
   void ZoomBy(Fixed factor, const SPoint* point);  // 16.16: 0x8000 zooms in, 0x20000 out
   void ZoomToSize(int32_t width, int32_t height, int32_t centreX, int32_t centreY);  // twips
@@ -122,7 +131,36 @@ class PlayerView : public MessageHandler {
   int32_t DrawForContainer(DeviceContext* dc, const SRect& bounds, const SRect* windowBounds,
                            bool targetDevice);
 
-  // ---- State (plain fields, read and set by the control) ----
+  // ---- Settings (the control's properties and saved values; each setter does what the change
+  // needs, so callers never refresh by hand) ----
+  // Quality: high (anti-aliased) and automatic (the clock switches it by frame rate). Refreshes.
+  void SetQuality(bool high, bool automatic);
+  bool HighQuality() const { return highQuality_ != 0; }
+  bool AutoQuality() const { return autoQuality_ != 0; }
+  // Best quality: no animation shortcuts while a movie of several frames plays. Refreshes.
+  void SetBestQuality(bool best);
+  bool BestQuality() const { return bestQuality_ != 0; }
+  // The scale mode (low 4 bits) and align flags (above): display/view_transform.h. Refreshes.
+  void SetScaleAlign(uint32_t scaleAlign);
+  uint32_t ScaleAlign() const { return scaleAlign_; }
+  // The control's own background colour (priority kBackgroundPriorityControl), or none (the
+  // movie's own or white again). Refreshes.
+  void SetControlBackground(Rgba colour);
+  void ClearControlBackground();
+  void SetLoop(bool loop) { loop_ = loop ? 1 : 0; }
+  bool Loop() const { return loop_ != 0; }
+  // Whether the next movie starts playing once its first frame is in.
+  void SetPlayOnLoad(bool play) { playOnLoad_ = play ? 1 : 0; }
+  bool PlayOnLoad() const { return playOnLoad_ != 0; }
+  bool Stopped() const { return stopped_ != 0; }
+  // The context menu's full form (on) or only its About item (off).
+  void SetMenuEnabled(bool enabled) { menuEnabled_ = enabled ? 1 : 0; }
+  bool MenuEnabled() const { return menuEnabled_ != 0; }
+  // Where "About Glimmora..." leads (target "_top"); a product setting, see DefaultAboutLocation.
+  void SetAboutLocation(std::string location) { aboutLocation_ = std::move(location); }
+  const std::string& AboutLocation() const { return aboutLocation_; }
+
+  // ---- Running state (read by the control and by tests) ----
   // The display outlives the stream: the stream clears the display when it rewinds or dies.
   DisplayList display;
   MovieStream stream;
@@ -131,26 +169,16 @@ class PlayerView : public MessageHandler {
   int32_t timerPeriod = kMinTimerPeriod;
   PlatformWindow* window = nullptr;
   int32_t overrunCount = 0;
-  int32_t playOnLoad = 1;
   int32_t firstFrameReady = 0;
-  int32_t highQuality = 0;
-  int32_t autoQuality = 1;
-  int32_t bestQuality = 0;
   int32_t framesSinceSwitch = 1000;
   int32_t slowFrames = 0, fastFrames = 0, measuredFrames = 0;
-  int32_t loop = 1;
-  int32_t stopped = 1;
   int32_t nextFrameDue = 0;
   int32_t actionDepth = 0;
   int32_t resumeOnAttach = 0;
 
-  uint32_t scaleAlign = 0;
   SRect zoomRect = UnsetRect();
   SPoint zoomPoint;
   SRect panFeedbackRect = UnsetRect();
-  int32_t menuEnabled = 1;
-  // Where "About Glimmora..." leads (target "_top"); a product setting, see DefaultAboutLocation.
-  std::string aboutLocation;
 
  private:
   void AdvanceQualityStatistics(int32_t start, int32_t interval);
@@ -176,6 +204,16 @@ class PlayerView : public MessageHandler {
 
   Clock* clock_;
   PlayerHost* host_;
+  // Settings (above); int32_t as the saved record and the clock's arithmetic take them.
+  int32_t playOnLoad_ = 1;
+  int32_t highQuality_ = 0;
+  int32_t autoQuality_ = 1;
+  int32_t bestQuality_ = 0;
+  int32_t loop_ = 1;
+  int32_t stopped_ = 1;
+  uint32_t scaleAlign_ = 0;
+  int32_t menuEnabled_ = 1;
+  std::string aboutLocation_;
   int32_t reportedFrame_ = -1;
   // Counts new movies (ResetForNewMovie), so that an action list read from the old movie's body
   // stops when a host loads another movie from inside an action.

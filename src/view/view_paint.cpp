@@ -39,7 +39,7 @@ bool PlayerView::PrepareSurface() {
     CreateWindowSurface(&surface, client);
     if (!SurfaceHasBitmap(surface)) return false;
     display.SetSurface(&surface);
-    UpdateView(0);
+    UpdateView(ViewRefresh::Recompute);
     display.RetransformAll();
   }
   display.Render();
@@ -97,12 +97,12 @@ int32_t PlayerView::DrawForContainer(DeviceContext* dc, const SRect& bounds,
   CreateDepthSurface(&image, 24, nullptr, w, h, true);
   if (stream.EnsureHeader() && SurfaceHasBitmap(image)) {
     display.SetSurface(&image);
-    SetView(&display, stream.FrameRect(), SRect{0, w, 0, h}, true, scaleAlign);
+    SetView(&display, stream.FrameRect(), SRect{0, w, 0, h}, true, scaleAlign_);
     display.SetAnimated(false);
     display.Render();
     display.SetSurface(&surface);
     DropSurface();
-    UpdateView(2);
+    UpdateView(ViewRefresh::Invalidate);
     dc->StretchSurface(image, target);
   } else {  // a placeholder: the outline and its diagonals
     dc->BlackRectangle(target);

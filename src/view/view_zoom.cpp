@@ -41,19 +41,46 @@ Matrix2D PlayerView::PixelView() const {
   return pixels;
 }
 
-void PlayerView::UpdateView(int32_t level) {
+void PlayerView::UpdateView(ViewRefresh refresh) {
   SRect client = WindowRect();
   stream.EnsureHeader();
   const SRect& source = RectIsUnset(zoomRect) ? stream.FrameRect() : zoomRect;
-  SetView(&display, source, client, highQuality != 0, scaleAlign);
-  display.SetAnimated(stream.FrameCount() > 1 && !bestQuality);
-  if (level == 1) PaintNow();
-  if (level == 2) InvalidateDirty();
+  SetView(&display, source, client, highQuality_ != 0, scaleAlign_);
+  display.SetAnimated(stream.FrameCount() > 1 && !bestQuality_);
+  if (refresh == ViewRefresh::PaintNow) PaintNow();
+  if (refresh == ViewRefresh::Invalidate) InvalidateDirty();
+}
+
+void PlayerView::SetQuality(bool high, bool automatic) {
+  highQuality_ = high ? 1 : 0;
+  autoQuality_ = automatic ? 1 : 0;
+  UpdateView(ViewRefresh::Invalidate);
+}
+
+void PlayerView::SetBestQuality(bool best) {
+  bestQuality_ = best ? 1 : 0;
+  UpdateView(ViewRefresh::Invalidate);
+}
+
+void PlayerView::SetScaleAlign(uint32_t scaleAlign) {
+  scaleAlign_ = scaleAlign;
+  UpdateView(ViewRefresh::Invalidate);
+}
+
+void PlayerView::SetControlBackground(Rgba colour) {
+  display.ReplaceBackground(colour, kBackgroundPriorityControl);
+  UpdateView(ViewRefresh::Invalidate);
+}
+
+void PlayerView::ClearControlBackground() {
+  if (display.BackgroundPriority() < kBackgroundPriorityControl) return;  // the movie's own stays
+  display.ReplaceBackground(0xFFFFFFFF, 0);  // no colour: shown as white
+  UpdateView(ViewRefresh::Invalidate);
 }
 
 void PlayerView::ShowAll() {
   RectSetUnset(&zoomRect);
-  UpdateView(2);
+  UpdateView(ViewRefresh::Invalidate);
 }
 
 SRect PlayerView::VisibleTwips() {
@@ -89,14 +116,14 @@ void PlayerView::ZoomToSize(int32_t width, int32_t height, int32_t centreX, int3
   if (RectIsUnset(zoomRect) || (width >= Width(frame) && height >= Height(frame))) {
     ShowAll();
   } else {
-    UpdateView(2);
+    UpdateView(ViewRefresh::Invalidate);
   }
 }
 
 void PlayerView::SetZoomRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (left < right && top < bottom) {
     zoomRect = SRect{left, right, top, bottom};
-    UpdateView(2);
+    UpdateView(ViewRefresh::Invalidate);
   } else {
     ShowAll();
   }
@@ -137,7 +164,7 @@ int32_t PlayerView::PanBy(int32_t x, int32_t y, int32_t mode) {
   int32_t dx = std::clamp(x, limits.lowX, limits.highX);
   int32_t dy = std::clamp(y, limits.lowY, limits.highY);
   zoomRect = PannedZoomRect(dx, dy);
-  UpdateView(2);
+  UpdateView(ViewRefresh::Invalidate);
   return 0;
 }
 
@@ -160,12 +187,12 @@ void PlayerView::DragPan(const SPoint& start) {
       t0 = now;
     } else if (static_cast<uint32_t>(ClockDiff(now, t0)) > static_cast<uint32_t>(kDragRestTime)) {
       zoomRect = MovedWindowTwips(startInverse, client, dx, dy);
-      UpdateView(1);
+      UpdateView(ViewRefresh::PaintNow);
     }
   }
   DrawPanFeedback(nullptr);
   zoomRect = MovedWindowTwips(startInverse, client, dx, dy);
-  UpdateView(2);
+  UpdateView(ViewRefresh::Invalidate);
 }
 
 bool PlayerView::DrawPanFeedback(const SRect* rect) {

@@ -1,6 +1,5 @@
 // The window procedure, the context menu with its commands, and the cursor.
-#include <cstdlib>
-
+#include "platform/environment.h"
 #include "view/player_view.h"
 
 #ifndef GLIMPLAY_ABOUT_URL
@@ -10,8 +9,7 @@
 namespace glim {
 
 std::string DefaultAboutLocation() {
-  if (const char* fromEnvironment = std::getenv("GLIMPLAY_ABOUT_URL")) return fromEnvironment;
-  return GLIMPLAY_ABOUT_URL;
+  return EnvironmentVariable("GLIMPLAY_ABOUT_URL").value_or(GLIMPLAY_ABOUT_URL);
 }
 
 intptr_t PlayerView::WindowProc(PlatformWindow* w, uint32_t message, uintptr_t wParam,
@@ -69,7 +67,7 @@ intptr_t PlayerView::WindowProc(PlatformWindow* w, uint32_t message, uintptr_t w
 
 int32_t PlayerView::ContextMenuId() {
   if (!stream.EnsureHeader()) return kMenuNoMovie;
-  if (!menuEnabled) return kMenuOff;
+  if (!menuEnabled_) return kMenuOff;
   return stream.FrameCount() > 1 ? kMenuFull : kMenuStill;
 }
 
@@ -87,12 +85,12 @@ void PlayerView::ShowContextMenu(const SPoint& point) {
 void PlayerView::UpdateMenuState(PopupMenu* menu) {
   bool header = stream.EnsureHeader();
   bool animated = header && stream.FrameCount() > 1;
-  menu->Check(kCmdHighQuality, highQuality != 0);
+  menu->Check(kCmdHighQuality, highQuality_ != 0);
   menu->Enable(kCmdZoomOut, !(header && RectIsUnset(zoomRect)));
   menu->Enable(kCmdShowAll, !(header && RectIsUnset(zoomRect)));
-  menu->Check(kCmdPlay, !stopped);
+  menu->Check(kCmdPlay, !stopped_);
   menu->Enable(kCmdPlay, animated);
-  menu->Check(kCmdLoop, header && loop);
+  menu->Check(kCmdLoop, header && loop_);
   menu->Enable(kCmdLoop, animated);
   menu->Enable(kCmdRewind, header && CurrentFrame() > 0);
   menu->Enable(kCmdBack, header && CurrentFrame() > 0);
@@ -106,7 +104,7 @@ void PlayerView::RunCommand(uint16_t id) {
     case kCmdZoomOut: ZoomBy(0x20000, nullptr); break;
     case kCmdShowAll: ShowAll(); break;
     case kCmdPlay:
-      if (stopped) {
+      if (stopped_) {
         StartPlay();
       } else {
         StopPlay();
@@ -115,9 +113,9 @@ void PlayerView::RunCommand(uint16_t id) {
     case kCmdForward: GotoFrame(CurrentFrame() + 1); break;
     case kCmdBack: GotoFrame(CurrentFrame() - 1); break;
     case kCmdZoomIn: ZoomBy(0x8000, &zoomPoint); break;
-    case kCmdLoop: loop = !loop; break;
+    case kCmdLoop: SetLoop(!Loop()); break;
     case kCmdAbout:
-      if (host_ && !aboutLocation.empty()) host_->GetURL(aboutLocation, "_top");
+      if (host_ && !aboutLocation_.empty()) host_->GetURL(aboutLocation_, "_top");
       break;
     default: break;
   }
