@@ -1,6 +1,7 @@
 #include "control_host.h"
 
 #include "control/control_framework.h"
+#include "control/member_table.h"
 #include "platform/component/result.h"
 
 namespace desktop {
@@ -69,29 +70,30 @@ bool ControlHost::Activate(PlayerWidget* window) {
 
 int32_t ControlHost::FrameNum() {
   int32_t frame = -1;
-  Control()->GetFrameNum(&frame);
+  (void)glim::GetLong(Control(), glim::kDispIdFrameNum, &frame);  // -1 when it cannot be read
   return frame;
 }
 
 int32_t ControlHost::ReadyState() {
   int32_t state = 0;
-  Control()->GetReadyState(&state);
+  (void)glim::GetLong(Control(), glim::kDispIdReadyState, &state);  // 0 when it cannot be read
   return state;
 }
 
-glim::HResult ControlHost::TotalFrames(int32_t* frames) { return Control()->GetTotalFrames(frames); }
+glim::HResult ControlHost::TotalFrames(int32_t* frames) {
+  return glim::GetLong(Control(), glim::kDispIdTotalFrames, frames);
+}
 
 bool ControlHost::Playing() {
-  glim::VariantBool playing = glim::kVariantFalse;
-  Control()->GetPlaying(&playing);
-  return playing != glim::kVariantFalse;
+  bool playing = false;
+  (void)glim::GetBool(Control(), glim::kDispIdPlaying, &playing);  // false when it cannot be read
+  return playing;
 }
 
 std::string ControlHost::Movie() {
-  glim::Bstr location = nullptr;
-  Control()->GetMovie(&location);
-  glim::UniqueString owned(location);
-  return glim::StringToUtf8(owned.Get());
+  std::string location;
+  (void)glim::GetUtf8(Control(), glim::kDispIdMovie, &location);  // empty when it cannot be read
+  return location;
 }
 
 glim::HResult ControlHost::DrawFrame(glim::DeviceContext* dc, const glim::SRect& bounds) {

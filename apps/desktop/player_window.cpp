@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "control/member_table.h"
 #include "movie/movie_stream.h"
 #include "platform/image_device_context.h"
 #include "platform/location.h"
@@ -154,26 +155,30 @@ void PlayerWindow::BuildMenus() {
   fullScreenAction_->setCheckable(true);
   view->addSeparator();
   // Zoom through the player's own methods, as a page's script zooms: about the view's centre.
-  add(view, tr("Zoom &In"), QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { CallControl(&glim::IGlimmora::Zoom, 50); });
-  add(view, tr("Zoom &Out"), QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { CallControl(&glim::IGlimmora::Zoom, 200); });
-  add(view, tr("Show &All"), QKeySequence(Qt::CTRL | Qt::Key_0), [this] { CallControl(&glim::IGlimmora::Zoom, 0); });
+  add(view, tr("Zoom &In"), QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { CallControl(glim::kDispIdZoom, 50); });
+  add(view, tr("Zoom &Out"), QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { CallControl(glim::kDispIdZoom, 200); });
+  add(view, tr("Show &All"), QKeySequence(Qt::CTRL | Qt::Key_0), [this] { CallControl(glim::kDispIdZoom, 0); });
   QMenu* movie = menuBar()->addMenu(tr("&Movie"));
   add(movie, tr("&Play / Pause"), QKeySequence(Qt::Key_Space), [this] {
     if (host_.Playing()) {
-      CallControl(&glim::IGlimmora::Stop);
+      CallControl(glim::kDispIdStop);
     } else {
-      CallControl(&glim::IGlimmora::Play);
+      CallControl(glim::kDispIdPlay);
     }
   });
-  add(movie, tr("&Rewind"), QKeySequence(Qt::Key_Home), [this] { CallControl(&glim::IGlimmora::Rewind); });
-  add(movie, tr("Step &Forward"), QKeySequence(Qt::Key_Right), [this] { CallControl(&glim::IGlimmora::Forward); });
-  add(movie, tr("Step &Back"), QKeySequence(Qt::Key_Left), [this] { CallControl(&glim::IGlimmora::Back); });
+  add(movie, tr("&Rewind"), QKeySequence(Qt::Key_Home), [this] { CallControl(glim::kDispIdRewind); });
+  add(movie, tr("Step &Forward"), QKeySequence(Qt::Key_Right), [this] { CallControl(glim::kDispIdForward); });
+  add(movie, tr("Step &Back"), QKeySequence(Qt::Key_Left), [this] { CallControl(glim::kDispIdBack); });
 }
 
-// A method of the running control, if there is one (none before the window has a movie).
-template <typename... Args>
-void PlayerWindow::CallControl(glim::HResult (glim::IGlimmora::*method)(Args...), std::type_identity_t<Args>... args) {
-  if (glim::IGlimmora* control = host_.Control()) (control->*method)(args...);
+// A method of the running control, if there is one (none before the window has a movie). A
+// menu item has nowhere to show a failure, and the methods fail only on a control gone wrong.
+void PlayerWindow::CallControl(glim::DispId method, std::optional<int32_t> argument) {
+  glim::IGlimmora* control = host_.Control();
+  if (!control) return;
+  glim::Variant value = glim::VariantFromI4(argument.value_or(0));
+  (void)glim::CallMethod(control, method, argument ? std::span<const glim::Variant>(&value, 1)
+                                                   : std::span<const glim::Variant>());
 }
 
 ControlHost::Callbacks PlayerWindow::HostCallbacks() {

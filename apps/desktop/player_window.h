@@ -29,8 +29,8 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
-#include <type_traits>
 
 #include "control_host.h"
 #include "desktop_options.h"
@@ -78,8 +78,7 @@ class PlayerWindow : public QMainWindow {
 
  private:
   void BuildMenus();
-  template <typename... Args>
-  void CallControl(glim::HResult (glim::IGlimmora::*method)(Args...), std::type_identity_t<Args>... args);
+  void CallControl(glim::DispId method, std::optional<int32_t> argument = std::nullopt);
   ControlHost::Callbacks HostCallbacks();
   void OnDownloadStopped(const std::string& location, bool ok, const std::string& message);
   void OnCommand(const std::string& command, const std::string& args);

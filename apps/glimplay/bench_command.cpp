@@ -90,7 +90,7 @@ int RunBench(const BenchArguments& arguments) {
     view.Tick(false);
     auto end = std::chrono::steady_clock::now();
     times.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count());
-    view.stopped = 0;  // a movie that stops itself keeps being measured on its frame
+    if (view.Stopped()) view.StartPlay();  // a movie that stops itself keeps being measured on its frame
   }
   view.AttachWindow(nullptr);
 

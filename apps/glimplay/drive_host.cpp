@@ -6,6 +6,7 @@
 #include <climits>
 #include <iostream>
 
+#include "control/member_table.h"
 #include "platform/component/persist.h"
 
 namespace glimplay {
@@ -121,12 +122,12 @@ void DriveHost::Activate(int32_t width, int32_t height) {
 
 bool DriveHost::HeaderKnown() {
   int32_t frames = 0;
-  return container_.Embedded() && glim::Succeeded(container_.Control()->GetTotalFrames(&frames));
+  return container_.Embedded() && glim::Succeeded(glim::GetLong(container_.Control(), glim::kDispIdTotalFrames, &frames));
 }
 
 bool DriveHost::NotAMovie() {
   int32_t frames = 0;
-  return container_.Embedded() && container_.Control()->GetTotalFrames(&frames) == glim::E_FAIL;
+  return container_.Embedded() && glim::GetLong(container_.Control(), glim::kDispIdTotalFrames, &frames) == glim::E_FAIL;
 }
 
 void DriveHost::PumpDownloads() {
@@ -204,17 +205,19 @@ glim::HResult DriveHost::LoadBinary(const std::string& path) {
 
 Json DriveHost::State() {
   int32_t frame = -1, quality = 0;
-  glim::VariantBool playing = 0, loop = 0;
-  container_.Control()->GetFrameNum(&frame);
-  container_.Control()->GetPlaying(&playing);
-  container_.Control()->GetLoop(&loop);
-  container_.Control()->GetQuality(&quality);
+  bool playing = false, loop = false;
+  // A member that cannot be read reports its starting value above.
+  glim::IGlimmora* control = container_.Control();
+  (void)glim::GetLong(control, glim::kDispIdFrameNum, &frame);
+  (void)glim::GetBool(control, glim::kDispIdPlaying, &playing);
+  (void)glim::GetBool(control, glim::kDispIdLoop, &loop);
+  (void)glim::GetLong(control, glim::kDispIdQuality, &quality);
   // The object is the player control (its class id says so): the zoom is read off its view.
   auto* player = static_cast<glim::GlimmoraControl*>(container_.Control());
   return {{"event", "state"},
           {"frame", frame},
-          {"playing", playing != 0},
-          {"loop", loop != 0},
+          {"playing", playing},
+          {"loop", loop},
           {"quality", (quality & 1) ? "high" : "low"},
           {"autoQuality", (quality & 2) != 0},
           {"zoomed", !glim::RectIsUnset(player->View().zoomRect)},

@@ -61,7 +61,7 @@ bool PlayedFrames::PassComplete() {
 const glim::RenderSurface* PlayedFrames::Next() {
   if (picturesLeft_ <= 0) return nullptr;
   if (started_) {
-    if (openEnded_ && view_.stopped) return nullptr;  // the movie stopped itself
+    if (openEnded_ && view_.Stopped()) return nullptr;  // the movie stopped itself
     window_->Advance(static_cast<uint32_t>(std::max(1, view_.stream.FrameInterval())));
     if (openEnded_ && PassComplete()) return nullptr;
   } else {

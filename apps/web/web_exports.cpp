@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "control/automation_table.h"
+#include "control/member_table.h"
 #include "fetch_download.h"
 #include "platform/component/result.h"
 #include "platform/resources.h"
@@ -49,12 +49,7 @@ extern "C" {
 // The members of the control's automation interface, one a line: name, kind (0 method, 1 get,
 // 2 put) and the count of arguments a call takes.
 EMSCRIPTEN_KEEPALIVE const char* glim_members() {
-  std::string text;
-  for (const glim::MemberInfo& member : glim::kIGlimmoraInfo.members) {
-    text += std::string(member.name) + " " + std::to_string(static_cast<int>(member.kind)) + " " +
-            std::to_string(glim::ArgumentCount(member)) + "\n";
-  }
-  return Returned(std::move(text));
+  return Returned(glim::MemberListText());
 }
 
 // A cursor image of ours: width, height, hot spot x and y, then the pixels as text digits

@@ -1,7 +1,7 @@
 // The control's automation interface and events as tables, with the identifiers of its class,
 // interfaces and type library.
 //
-// `IGlimmora` is the control's dual interface: 26 members in the order of its functions, each
+// `IGlimmora` is the control's dual interface: its members in the order of its functions, each
 // with its dispatch id, parameters and help string, made from the rows of the member table
 // (member_table.h), which also bind each member's handler. `DGlimmoraEvents` is the interface
 // of the events the control fires by their ids through its event connection point (FireEvent).
@@ -53,7 +53,6 @@ enum GlimmoraEventDispId : DispId {
   kDispIdGMCommand = 150,
 };
 
-inline constexpr uint32_t kIGlimmoraMemberCount = 26;
 inline constexpr uint32_t kDGlimmoraEventsMemberCount = 3;
 
 extern const InterfaceInfo kIGlimmoraInfo;

@@ -247,40 +247,7 @@ constexpr MemberRow kMemberRows[] = {
 
 // ---- The type information, made from the rows ----
 
-constexpr size_t InterfaceMemberCount(std::span<const MemberRow> rows) {
-  size_t count = 0;
-  for (const MemberRow& row : rows) count += row.kind == Property ? 2 : row.kind == Setting ? 0 : 1;
-  return count;
-}
-
-constexpr MemberInfo ValueMember(const MemberRow& row, MemberKind kind, const char* help) {
-  return {row.name, row.dispid, kind, 1, {{"value", row.type}}, help};
-}
-
-template <size_t N>
-constexpr std::array<MemberInfo, N> InterfaceMembers(std::span<const MemberRow> rows) {
-  std::array<MemberInfo, N> members{};
-  size_t next = 0;
-  for (const MemberRow& row : rows) {
-    switch (row.kind) {
-      case Property:
-        members[next++] = ValueMember(row, MemberKind::PropertyGet, row.help);
-        members[next++] = ValueMember(row, MemberKind::PropertyPut, "");
-        break;
-      case ReadOnlyProperty: members[next++] = ValueMember(row, MemberKind::PropertyGet, row.help); break;
-      case Method:
-        members[next] = {row.name, row.dispid, MemberKind::Method, row.paramCount, {}, row.help};
-        for (uint32_t i = 0; i < row.paramCount; ++i) members[next].params[i] = row.params[i];
-        ++next;
-        break;
-      case Setting: break;
-    }
-  }
-  return members;
-}
-
 constexpr size_t kInterfaceMemberCount = InterfaceMemberCount(kMemberRows);
-static_assert(kInterfaceMemberCount == kIGlimmoraMemberCount);
 constexpr std::array<MemberInfo, kInterfaceMemberCount> kIGlimmoraMembers =
     InterfaceMembers<kInterfaceMemberCount>(kMemberRows);
 
@@ -289,6 +256,7 @@ constexpr std::array<MemberInfo, kInterfaceMemberCount> kIGlimmoraMembers =
 constexpr InterfaceInfo kIGlimmoraInfo{"IGlimmora", kIidIGlimmora, InterfaceKind::Dual, true, kIGlimmoraMembers};
 
 std::span<const MemberRow> MemberRows() { return kMemberRows; }
+const InterfaceInfo& MemberInterface() { return kIGlimmoraInfo; }
 
 // ---- The control's own calls ----
 

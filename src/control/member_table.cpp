@@ -205,9 +205,9 @@ constexpr BagFormFunctions kBagForms[] = {
 static_assert(std::size(kBagForms) == static_cast<size_t>(BagForm::AlignLetters) + 1);
 
 // The rows with a bag field, in bag order.
-std::vector<const MemberRow*> BagRows() {
+std::vector<const MemberRow*> BagRows(std::span<const MemberRow> all) {
   std::vector<const MemberRow*> rows;
-  for (const MemberRow& row : MemberRows())
+  for (const MemberRow& row : all)
     if (row.bag.name) rows.push_back(&row);
   std::stable_sort(rows.begin(), rows.end(),
                    [](const MemberRow* a, const MemberRow* b) { return a->bag.order < b->bag.order; });
@@ -218,16 +218,16 @@ const BagFormFunctions& FormOf(const MemberRow& row) { return kBagForms[static_c
 
 }  // namespace
 
-const MemberRow* FindMemberRow(DispId id) {
-  for (const MemberRow& row : MemberRows())
+const MemberRow* FindMemberRow(DispId id, std::span<const MemberRow> rows) {
+  for (const MemberRow& row : rows)
     if (row.kind != MemberRowKind::Setting && row.dispid == id) return &row;
   return nullptr;
 }
 
-void BindMembers(GlimmoraControl& control, DispatchTable& table) {
+void BindMembers(GlimmoraControl& control, DispatchTable& table, std::span<const MemberRow> rows) {
   GlimmoraControl* self = &control;
-  for (const MemberRow& row : MemberRows()) {
-    const MemberRow* r = &row;  // static data: outlives every control
+  for (const MemberRow& row : rows) {
+    const MemberRow* r = &row;  // rows are static data: they outlive every control
     if (row.get) {
       (void)table.Bind(row.dispid, MemberKind::PropertyGet,
                        [self, r](const DispatchArgs&, Variant* result) { return r->get(*self, result); });
@@ -246,13 +246,13 @@ void BindMembers(GlimmoraControl& control, DispatchTable& table) {
   }
 }
 
-void LoadBagValues(GlimmoraControl& control, PropertyBag* bag) {
-  for (const MemberRow* row : BagRows()) FormOf(*row).load(*row, control, bag);
+void LoadBagValues(GlimmoraControl& control, PropertyBag* bag, std::span<const MemberRow> rows) {
+  for (const MemberRow* row : BagRows(rows)) FormOf(*row).load(*row, control, bag);
 }
 
-HResult SaveBagValues(GlimmoraControl& control, PropertyBag* bag) {
+HResult SaveBagValues(GlimmoraControl& control, PropertyBag* bag, std::span<const MemberRow> rows) {
   HResult result = S_OK;
-  for (const MemberRow* row : BagRows()) {
+  for (const MemberRow* row : BagRows(rows)) {
     HResult hr = FormOf(*row).save(*row, control, bag);
     if (Failed(hr) && Succeeded(result)) result = hr;
   }
@@ -332,9 +332,9 @@ HResult GetUtf8(Dispatch* object, DispId id, std::string* value) {
   return hr;
 }
 
-std::string MemberListText() {
+std::string MemberListText(const InterfaceInfo& info) {
   std::string text;
-  for (const MemberInfo& member : kIGlimmoraInfo.members) {
+  for (const MemberInfo& member : info.members) {
     text += std::string(member.name) + " " + std::to_string(static_cast<int>(member.kind)) + " " +
             std::to_string(ArgumentCount(member)) + "\n";
   }

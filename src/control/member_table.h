@@ -21,6 +21,8 @@
 // Threads: the control's one thread.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -96,20 +98,60 @@ struct MemberRow {
   PageField page = {};
 };
 
-// The rows, in the order of the interface's functions (control_automation.cpp).
+// The control's rows, in the order of the interface's functions (control_automation.cpp), and
+// the interface made from them (kIGlimmoraInfo). The functions below take any rows (tests give
+// rows of their own) and default to these.
 std::span<const MemberRow> MemberRows();
+const InterfaceInfo& MemberInterface();
 // The row of a dispatch id (properties and methods; settings have none), or nullptr.
-const MemberRow* FindMemberRow(DispId id);
+const MemberRow* FindMemberRow(DispId id, std::span<const MemberRow> rows = MemberRows());
+
+// ---- The interface's members made from rows, at compile time ----
+
+constexpr size_t InterfaceMemberCount(std::span<const MemberRow> rows) {
+  size_t count = 0;
+  for (const MemberRow& row : rows) {
+    count += row.kind == MemberRowKind::Property ? 2 : row.kind == MemberRowKind::Setting ? 0 : 1;
+  }
+  return count;
+}
+
+// N is InterfaceMemberCount(rows): a property's get (with the help text) then its put.
+template <size_t N>
+constexpr std::array<MemberInfo, N> InterfaceMembers(std::span<const MemberRow> rows) {
+  std::array<MemberInfo, N> members{};
+  size_t next = 0;
+  auto value = [](const MemberRow& row, MemberKind kind, const char* help) {
+    return MemberInfo{row.name, row.dispid, kind, 1, {{"value", row.type}}, help};
+  };
+  for (const MemberRow& row : rows) {
+    switch (row.kind) {
+      case MemberRowKind::Property:
+        members[next++] = value(row, MemberKind::PropertyGet, row.help);
+        members[next++] = value(row, MemberKind::PropertyPut, "");
+        break;
+      case MemberRowKind::ReadOnlyProperty: members[next++] = value(row, MemberKind::PropertyGet, row.help); break;
+      case MemberRowKind::Method:
+        members[next] = {row.name, row.dispid, MemberKind::Method, row.paramCount, {}, row.help};
+        for (uint32_t i = 0; i < row.paramCount; ++i) members[next].params[i] = row.params[i];
+        ++next;
+        break;
+      case MemberRowKind::Setting: break;
+    }
+  }
+  return members;
+}
 
 // ---- The control's side ----
 
-// Binds every member of the control's dispatch table to its row.
-void BindMembers(GlimmoraControl& control, DispatchTable& table);
+// Binds every member of `table` (a dispatch over the rows' interface) to its row, on `control`.
+void BindMembers(GlimmoraControl& control, DispatchTable& table, std::span<const MemberRow> rows = MemberRows());
 // The bag values of every row with a bag field, in bag order. Loading changes what the bag
 // holds and leaves the rest; it neither notifies nor marks the control dirty.
-void LoadBagValues(GlimmoraControl& control, PropertyBag* bag);
+void LoadBagValues(GlimmoraControl& control, PropertyBag* bag, std::span<const MemberRow> rows = MemberRows());
 // Writes each bag value; the first failed write's result (the others are still tried).
-[[nodiscard]] HResult SaveBagValues(GlimmoraControl& control, PropertyBag* bag);
+[[nodiscard]] HResult SaveBagValues(GlimmoraControl& control, PropertyBag* bag,
+                                    std::span<const MemberRow> rows = MemberRows());
 
 // ---- A caller's side: members by dispatch id through the object's Invoke ----
 
@@ -126,6 +168,6 @@ void LoadBagValues(GlimmoraControl& control, PropertyBag* bag);
 // The interface's members as text, one a line: name, kind (0 method, 1 get, 2 put) and the
 // count of arguments a call takes. Hosts that define properties from the table read it (the
 // web element's glim_members).
-std::string MemberListText();
+std::string MemberListText(const InterfaceInfo& info = MemberInterface());
 
 }  // namespace glim

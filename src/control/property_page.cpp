@@ -114,7 +114,9 @@ const PropertyPageRecord kGeneralPageRecord{kClsidGlimmoraPropertyPage,
 
 // ---- The page ----
 
-GeneralPropertyPage::GeneralPropertyPage() {
+GeneralPropertyPage::GeneralPropertyPage() : GeneralPropertyPage(MemberRows()) {}
+
+GeneralPropertyPage::GeneralPropertyPage(std::span<const MemberRow> rows) : rows_(rows) {
   size_t next = 0;
   for (const DialogControl& c : kGeneralPageControls)
     if (c.id != kNoControlId) controls_[next++].id = c.id;
@@ -253,7 +255,7 @@ void GeneralPropertyPage::FillListsOnce() {
 // and AlignMode then puts the align bits back over it.
 void GeneralPropertyPage::LoadFrom(IGlimmora* object) {
   FillListsOnce();
-  for (const MemberRow& row : MemberRows()) {
+  for (const MemberRow& row : rows_) {
     if (row.page.control == kNoControlId) continue;
     Variant value;
     // A member that cannot be read shows as its type's empty value (0, unchecked, no text).
@@ -264,7 +266,7 @@ void GeneralPropertyPage::LoadFrom(IGlimmora* object) {
 }
 
 void GeneralPropertyPage::ApplyTo(IGlimmora* object) {
-  for (const MemberRow& row : MemberRows()) {
+  for (const MemberRow& row : rows_) {
     if (row.page.control == kNoControlId) continue;
     Variant value = EditedValue(row.page);
     // Each member is applied on its own: one the object refuses leaves the others applied,

@@ -32,6 +32,7 @@
 namespace glim {
 
 struct PageField;  // member_table.h
+struct MemberRow;
 
 // ---- The module's string table ----
 
@@ -133,6 +134,9 @@ inline constexpr uint32_t kMsgPageApply = 0x465;
 
 class GeneralPropertyPage {
  public:
+  // The page shows the rows that have a page field (member_table.h; the control's own unless
+  // given others); the rows are static data that outlive the page.
+  explicit GeneralPropertyPage(std::span<const MemberRow> rows);
   GeneralPropertyPage();
 
   // The selected objects (any number; those that do not answer IGlimmora are skipped).
@@ -185,6 +189,7 @@ class GeneralPropertyPage {
   Variant EditedValue(const PageField& field) const;
   int32_t ColourEditValue(int32_t id) const;
 
+  std::span<const MemberRow> rows_;
   std::array<ControlState, 11> controls_;
   std::vector<RefPtr<Unknown>> objects_;
   bool dirty_ = false;

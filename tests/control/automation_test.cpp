@@ -93,8 +93,8 @@ TEST(Automation, PlaybackMethodsAndFrameNumber) {
   EXPECT_EQ(host.GetLong("FrameNum"), 2);
 
   host.Put("Playing", VariantFromBool(false));  // stops, and the next movie will not play by itself
-  EXPECT_EQ(host.object->View().stopped, 1);
-  EXPECT_EQ(host.object->View().playOnLoad, 0);
+  EXPECT_EQ(host.object->View().Stopped(), 1);
+  EXPECT_EQ(host.object->View().PlayOnLoad(), 0);
 }
 
 TEST(Automation, PlayingWithoutAWindowIsWhetherTheMoviePlaysOnLoad) {

@@ -51,7 +51,7 @@ TEST(Download, OneByteAtATimePlaysEarlyAndCompletesOnlyAtTheLastByte) {
   }
   EXPECT_LT(pumps, movie.size());
   EXPECT_EQ(host.GetLong("ReadyState"), 3);
-  EXPECT_EQ(host.object->View().stopped, 0);  // playing before the data is all in
+  EXPECT_EQ(host.object->View().Stopped(), 0);  // playing before the data is all in
   while (pumps < movie.size() - 1) {
     host.Pump();
     ++pumps;
@@ -154,7 +154,7 @@ TEST(Navigation, TheAboutItemOpensTheProjectPageInTheWholeWindow) {
   host.Activate();
   host.Put("Movie", VariantFromUtf8(kMovie));
   host.PumpUntilDone();
-  host.object->View().aboutLocation = "https://glimplay.example/";
+  host.object->View().SetAboutLocation("https://glimplay.example/");
   host.window->RightClick(SPoint{10, 10});
   EXPECT_FALSE(host.site->ModelessEnabled() == false);  // switched back on after the menu
   ASSERT_TRUE(host.window->ChooseMenuItem(kCmdAbout));

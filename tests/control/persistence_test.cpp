@@ -63,8 +63,8 @@ TEST(PropertyBag, PageParametersLoadAndSaveBack) {
   PlayerView& view = host.object->View();
   EXPECT_EQ(*host.object->MovieLocation(), "intro.glm");
   EXPECT_EQ(view.display.BackgroundColour(), MakeRgba(255, 128, 0));
-  EXPECT_EQ(view.bestQuality, 1);
-  EXPECT_EQ(view.scaleAlign, kScaleNoBorder | kAlignLeft | kAlignTop);  // "left" holds a t
+  EXPECT_EQ(view.BestQuality(), 1);
+  EXPECT_EQ(view.ScaleAlign(), kScaleNoBorder | kAlignLeft | kAlignTop);  // "left" holds a t
   EXPECT_EQ(SavedBag(host), (std::vector<std::string>{"_ExtentX=0", "_ExtentY=0", "Movie=intro.glm",
                                                       "Loop=False", "Play=False", "BGColor=FF8000",
                                                       "Quality=High", "Scale=NoBorder", "SAlign=LT",
@@ -73,19 +73,19 @@ TEST(PropertyBag, PageParametersLoadAndSaveBack) {
 
 TEST(PropertyBag, OddValuesChangeNothingTheyCannotMean) {
   EmbeddedControl host;
-  host.object->View().scaleAlign = kScaleExactFit | kAlignRight;
+  host.object->View().SetScaleAlign(kScaleExactFit | kAlignRight);
   LoadBag(host, Bag({{"Movie", ""}, {"SRC", "fallback.glm"}, {"BGColor", "12345"}, {"Quality", "ultra"},
                      {"Scale", "stretch"}, {"Loop", "maybe"}})
                     .Get());
   PlayerView& view = host.object->View();
   EXPECT_EQ(*host.object->MovieLocation(), "fallback.glm");  // an empty Movie defers to SRC
   EXPECT_EQ(view.display.BackgroundPriority(), 0);           // five characters are ignored
-  EXPECT_EQ(view.autoQuality, 1);
-  EXPECT_EQ(view.scaleAlign, kScaleExactFit | kAlignRight);
-  EXPECT_EQ(view.loop, 1);
+  EXPECT_EQ(view.AutoQuality(), 1);
+  EXPECT_EQ(view.ScaleAlign(), kScaleExactFit | kAlignRight);
+  EXPECT_EQ(view.Loop(), 1);
 
   LoadBag(host, Bag({{"Scale", "showall"}, {"BGColor", "zz00FFxx"}}).Get());
-  EXPECT_EQ(view.scaleAlign, 0u);  // Scale replaces the whole word: centred again
+  EXPECT_EQ(view.ScaleAlign(), 0u);  // Scale replaces the whole word: centred again
   EXPECT_EQ(view.display.BackgroundColour(), MakeRgba(0, 0, 255));  // non-hex digits count as 0
 }
 
@@ -114,7 +114,7 @@ TEST(BinaryRecord, WritesEveryFieldInPlace) {
   host.Put("Quality", VariantFromI4(1));
   host.Put("ScaleMode", VariantFromI4(2));
   host.Put("AlignMode", VariantFromI4(9));
-  host.object->View().menuEnabled = 0;
+  host.object->View().SetMenuEnabled(false);
   std::vector<uint8_t> expected = {
       0x21, 0x43, 0x34, 0x12, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // framework: signature, 8, extent
       0x4E, 0x61, 0xBC, 0x00,                                       // 12345678
@@ -139,12 +139,12 @@ TEST(BinaryRecord, ABadSignatureChangesNothingAndATruncatedOneKeepsWhatItRead) {
   EXPECT_EQ(LoadStream(host, record), E_UNEXPECTED);
 
   EmbeddedControl source;
-  source.object->View().loop = 0;
+  source.object->View().SetLoop(false);
   source.object->SetMovie("kept.glm");
   std::vector<uint8_t> truncated = SavedStream(source);
   truncated.resize(truncated.size() - 3);  // the location is cut
   EXPECT_TRUE(Failed(LoadStream(host, truncated)));
-  EXPECT_EQ(host.object->View().loop, 0);  // the settings before it were applied
+  EXPECT_EQ(host.object->View().Loop(), 0);  // the settings before it were applied
   EXPECT_FALSE(host.object->MovieLocation().has_value());
 }
 

@@ -226,7 +226,7 @@ TEST(PropertyPage, ApplyingPlayWhilePlayingRestartsTheFrameTimerOnTheSameFrame) 
   page.Apply();
   host.window->Advance(5 * kFrameMs);
   EXPECT_EQ(host.GetLong("FrameNum"), 3);
-  EXPECT_EQ(host.object->View().playOnLoad, 0);
+  EXPECT_EQ(host.object->View().PlayOnLoad(), 0);
 }
 
 TEST(PropertyPage, ThePageObjectComesFromTheModulesClassFactory) {

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "author/movie_writer.h"
+#include "control/member_table.h"
 #include "desktop/desktop_fixture.h"
 #include "support/player_fixture.h"
 
@@ -92,8 +93,8 @@ TEST_F(DemoWindow, ContextMenuVariantsAndCommands) {
     }
     // Mid-movie, so that Rewind, Back and Forward are all enabled.
     if (c.expected.size() == 10) {
-      Host().Control()->PutFrameNum(5);  // which stops it
-      Host().Control()->Play();
+      EXPECT_EQ(PutProperty(Host().Control(), kDispIdFrameNum, VariantFromI4(5)), S_OK);  // which stops it
+      EXPECT_EQ(CallMethod(Host().Control(), kDispIdPlay), S_OK);
     }
     EXPECT_EQ(ContextMenu({200, 150}), c.expected);
     window.reset();
@@ -112,7 +113,7 @@ TEST_F(DemoWindow, ContextMenuVariantsAndCommands) {
 TEST_F(DemoWindow, ZoomAndDragPanChangeTheView) {
   Open(Demo());
   ASSERT_TRUE(WaitForFirstFrame());
-  Host().Control()->Stop();
+  ASSERT_EQ(CallMethod(Host().Control(), kDispIdStop), S_OK);
   QImage whole = Shown(Player());
 
   ContextMenu({275, 200}, "Zoom In");
@@ -199,7 +200,7 @@ TEST_F(DemoWindow, DroppedMovieOpensAndExportsItsFrame) {
   EXPECT_EQ(window->windowTitle(), "demo.glm");
   ASSERT_TRUE(WaitFor([&] { return Host().FrameNum() >= 1; }));
 
-  Host().Control()->Stop();
+  ASSERT_EQ(CallMethod(Host().Control(), kDispIdStop), S_OK);
   int32_t frame = Host().FrameNum();
   std::string png = scratch.Path("frame.png");
   std::string error;

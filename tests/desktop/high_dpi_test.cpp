@@ -3,6 +3,7 @@
 // rendered at twice its size, and pointer input in logical pixels still finds the buttons.
 #include <QTest>
 
+#include "control/member_table.h"
 #include "desktop/desktop_fixture.h"
 
 namespace glim::testing {
@@ -48,7 +49,7 @@ TEST_F(HighDpiWindow, RendersAtDevicePixelsAndTakesLogicalPointerInput) {
 TEST_F(HighDpiWindow, ADragMovesTheViewInDevicePixels) {
   Open(Demo());
   ASSERT_TRUE(WaitForFirstFrame());
-  Host().Control()->Stop();
+  ASSERT_EQ(CallMethod(Host().Control(), kDispIdStop), S_OK);
   ContextMenu({275, 200}, "Zoom In");
   QImage zoomed = Shown(Player());
   QImage during;

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "control/member_table.h"
 #include "desktop/desktop_fixture.h"
 #include "support/player_fixture.h"
 
@@ -83,13 +84,11 @@ void PrintTo(const Settings& s, std::ostream* os) {
 }
 Settings Read(IGlimmora* control) {
   Settings s{};
-  VariantBool loop = 0;
-  control->GetQuality(&s.quality);
-  control->GetScaleMode(&s.scale);
-  control->GetAlignMode(&s.align);
-  control->GetBackgroundColor(&s.colour);
-  control->GetLoop(&loop);
-  s.loop = loop != 0;
+  EXPECT_EQ(GetLong(control, kDispIdQuality, &s.quality), S_OK);
+  EXPECT_EQ(GetLong(control, kDispIdScaleMode, &s.scale), S_OK);
+  EXPECT_EQ(GetLong(control, kDispIdAlignMode, &s.align), S_OK);
+  EXPECT_EQ(GetLong(control, kDispIdBackgroundColor, &s.colour), S_OK);
+  EXPECT_EQ(GetBool(control, kDispIdLoop, &s.loop), S_OK);
   return s;
 }
 

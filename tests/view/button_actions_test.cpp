@@ -69,7 +69,7 @@ TEST(ButtonPress, KeepsPlayingWhileHeldAndSurvivesTheButtonsRemoval) {
                             [](MovieWriter& movie, int32_t frame) {
                               if (frame == 2) movie.RemoveObject(kButtonId, 10);
                             }));
-  player.view.loop = 0;
+  player.view.SetLoop(false);
   player.window.QueueHeldInput({{350, kOnButton, true}, {0, kOnButton, false}});
   player.window.Press(kOnButton);
   EXPECT_EQ(player.view.CurrentFrame(), 3);  // polled ticks advanced during the hold
@@ -93,19 +93,19 @@ TEST(ButtonPress, FrameMovingActionsLeaveTheMovieStopped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Player player(ButtonMovie(5, c.actions));
-    ASSERT_EQ(player.view.stopped, 0);
+    ASSERT_EQ(player.view.Stopped(), 0);
     player.Click(kOnButton.x, kOnButton.y);
-    EXPECT_EQ(player.view.stopped, 1);
+    EXPECT_EQ(player.view.Stopped(), 1);
     EXPECT_EQ(player.view.CurrentFrame(), c.frame);
   }
 }
 
 TEST(ButtonPress, ToggleQualityFlipsAndEndsAutomaticQuality) {
   Player player(ButtonMovie(2, [](ActionListWriter& a) { a.ToggleQuality(); }, StopOnFrameZero));
-  ASSERT_EQ(player.view.highQuality, 0);
+  ASSERT_EQ(player.view.HighQuality(), 0);
   player.Click(kOnButton.x, kOnButton.y);
-  EXPECT_EQ(player.view.highQuality, 1);
-  EXPECT_EQ(player.view.autoQuality, 0);
+  EXPECT_EQ(player.view.HighQuality(), 1);
+  EXPECT_EQ(player.view.AutoQuality(), 0);
   EXPECT_TRUE(player.view.display.AntiAliased());
 }
 
@@ -146,7 +146,7 @@ TEST(FrameActions, LastGotoWinsAndPlayContinuesFromTheTarget) {
   Player player(ColourFramesMovie(9, hook));
   player.window.Advance(kFrameMs);
   EXPECT_EQ(player.view.CurrentFrame(), 7);
-  EXPECT_EQ(player.view.stopped, 0);
+  EXPECT_EQ(player.view.Stopped(), 0);
   ASSERT_EQ(player.host.locations.size(), 1u);
   EXPECT_EQ(player.host.locations[0].first, "frame7");
   player.window.Advance(kFrameMs);
@@ -179,12 +179,12 @@ TEST(FrameActions, StopAndPlayTakeEffectAfterTheListWithTheLastOneDeciding) {
   Player player(ColourFramesMovie(5, hook));
   player.window.Advance(kFrameMs);
   EXPECT_EQ(player.view.CurrentFrame(), 1);
-  EXPECT_EQ(player.view.stopped, 1);
+  EXPECT_EQ(player.view.Stopped(), 1);
   player.view.GotoFrame(2);
   player.view.StartPlay();
   player.window.Advance(kFrameMs);
   EXPECT_EQ(player.view.CurrentFrame(), 3);
-  EXPECT_EQ(player.view.stopped, 0);
+  EXPECT_EQ(player.view.Stopped(), 0);
 }
 
 TEST(FrameActions, AHostLoadingAnotherMovieFromAnActionEndsTheOldList) {
@@ -203,7 +203,7 @@ TEST(FrameActions, AHostLoadingAnotherMovieFromAnActionEndsTheOldList) {
   ASSERT_EQ(player.host.locations.size(), 1u);
   EXPECT_EQ(player.view.actionDepth, 0);
   EXPECT_EQ(player.view.firstFrameReady, 0);
-  EXPECT_EQ(player.view.stopped, 1);
+  EXPECT_EQ(player.view.Stopped(), 1);
 }
 
 }  // namespace

@@ -10,15 +10,15 @@ namespace {
 TEST(PlaybackClock, StillMovieDoesNotPlayAndTurnsOnAntiAliasing) {
   Player player(ColourFramesMovie(1));
   EXPECT_EQ(player.view.firstFrameReady, 1);
-  EXPECT_EQ(player.view.stopped, 1);
+  EXPECT_EQ(player.view.Stopped(), 1);
   EXPECT_FALSE(player.window.HasTimer(PlayerView::kFrameTimer));
-  EXPECT_EQ(player.view.highQuality, 1);
+  EXPECT_EQ(player.view.HighQuality(), 1);
   EXPECT_EQ(player.PixelAt(10, 10), FrameColour(0));
 }
 
 TEST(PlaybackClock, PlaysAtTheFrameRateAndLoops) {
   Player player(ColourFramesMovie(3));
-  EXPECT_EQ(player.view.stopped, 0);
+  EXPECT_EQ(player.view.Stopped(), 0);
   std::vector<uint32_t> shown;
   for (int i = 0; i < 4; ++i) {
     player.window.Advance(kFrameMs);
@@ -30,16 +30,16 @@ TEST(PlaybackClock, PlaysAtTheFrameRateAndLoops) {
 
 TEST(PlaybackClock, WithoutLoopStopsOnTheLastFrameAndStartPlayRestarts) {
   Player player(ColourFramesMovie(3));
-  player.view.loop = 0;
+  player.view.SetLoop(false);
   player.window.Advance(10 * kFrameMs);
   EXPECT_EQ(player.view.CurrentFrame(), 2);
-  EXPECT_EQ(player.view.stopped, 1);
+  EXPECT_EQ(player.view.Stopped(), 1);
   EXPECT_EQ(player.PixelAt(1, 1), FrameColour(2));
 
   player.view.StartPlay();  // on the last frame without loop: from the first frame again
   EXPECT_EQ(player.view.CurrentFrame(), 0);
-  EXPECT_EQ(player.view.stopped, 0);
-  player.view.loop = 1;
+  EXPECT_EQ(player.view.Stopped(), 0);
+  player.view.SetLoop(true);
   player.view.GotoFrame(2);
   player.view.StartPlay();  // with loop: continues, the next tick wraps
   EXPECT_EQ(player.view.CurrentFrame(), 2);
@@ -56,9 +56,9 @@ TEST(PlaybackClock, EndReachedOnFrameZeroStopsEvenWhenLooping) {
   movie.ShowFrame();
   movie.End();
   Player player(movie.Finish());
-  EXPECT_EQ(player.view.stopped, 0);
+  EXPECT_EQ(player.view.Stopped(), 0);
   player.window.Advance(kFrameMs);
-  EXPECT_EQ(player.view.stopped, 1);
+  EXPECT_EQ(player.view.Stopped(), 1);
   EXPECT_EQ(player.view.CurrentFrame(), 0);
 }
 
@@ -66,13 +66,13 @@ TEST(PlaybackClock, GotoFrameClampsStopsAndStaysWithinTheData) {
   std::vector<uint8_t> bytes = ColourFramesMovie(6);
   Player player(bytes);
   player.view.GotoFrame(3);
-  EXPECT_EQ(player.view.stopped, 1);
+  EXPECT_EQ(player.view.Stopped(), 1);
   EXPECT_EQ(player.view.CurrentFrame(), 3);
   player.view.GotoFrame(-5);
   EXPECT_EQ(player.view.CurrentFrame(), 0);
   player.view.StartPlay();
   player.view.GotoFrame(0);  // the current frame: only stops
-  EXPECT_EQ(player.view.stopped, 1);
+  EXPECT_EQ(player.view.Stopped(), 1);
   EXPECT_FALSE(player.window.HasTimer(PlayerView::kFrameTimer));
   player.view.GotoFrame(100);
   EXPECT_EQ(player.view.CurrentFrame(), 5);
@@ -88,7 +88,7 @@ TEST(PlaybackClock, StallsWhileDataIsMissingAndResumesAsItArrives) {
   int32_t reached = player.view.CurrentFrame();
   EXPECT_GT(reached, 0);
   EXPECT_LT(reached, 4);
-  EXPECT_EQ(player.view.stopped, 0);  // waiting, not stopped
+  EXPECT_EQ(player.view.Stopped(), 0);  // waiting, not stopped
   EXPECT_EQ(player.PixelAt(5, 5), FrameColour(reached));
 
   player.Deliver(bytes, bytes.size() / 2, bytes.size());
@@ -106,13 +106,13 @@ TEST(PlaybackClock, FirstFrameWaitsForItsBytesOneAtATime) {
   }
   EXPECT_EQ(player.view.firstFrameReady, 1);
   EXPECT_LT(at, bytes.size());  // frame 0 is complete before the last byte
-  EXPECT_EQ(player.view.stopped, 0);
+  EXPECT_EQ(player.view.Stopped(), 0);
   EXPECT_EQ(player.PixelAt(1, 1), FrameColour(0));
 }
 
 TEST(PlaybackClock, TwoLateTicksInARowDropTheNext) {
   Player player(ColourFramesMovie(8));
-  player.view.autoQuality = 0;
+  player.view.SetQuality(player.view.HighQuality(), false);
   player.window.SetPaintCost(150);  // every frame takes longer than its 100 ms
   player.host.frames.clear();
   int32_t dropped = 0;
@@ -155,15 +155,15 @@ TEST(PlaybackClock, PolledTicksAdvanceOnlyWhenTheFrameIsDue) {
 
 TEST(PlaybackClock, AutomaticQualitySwitchesOnlyAfterFourTicksAndTenAfterASwitch) {
   Player player(ColourFramesMovie(10));
-  ASSERT_EQ(player.view.highQuality, 0);
+  ASSERT_EQ(player.view.HighQuality(), 0);
   std::vector<int32_t> switchedAt;
-  int32_t quality = player.view.highQuality;
+  int32_t quality = player.view.HighQuality();
   for (int i = 0; i < 30; ++i) {
     if (player.view.measuredFrames == 5) player.window.SetPaintCost(200);  // now every tick is slow
     player.view.overrunCount = 0;
     player.view.Tick(false);
-    if (player.view.highQuality != quality) {
-      quality = player.view.highQuality;
+    if (player.view.HighQuality() != quality) {
+      quality = player.view.HighQuality();
       switchedAt.push_back(player.view.measuredFrames);
     }
   }
@@ -178,7 +178,7 @@ TEST(PlaybackClock, WindowReplacedCarriesPlayingOver) {
   HeadlessWindow second(&player.clock, 200, 100);
   second.SetHandler(&player.view);
   player.view.AttachWindow(&second);
-  EXPECT_EQ(player.view.stopped, 0);
+  EXPECT_EQ(player.view.Stopped(), 0);
   EXPECT_TRUE(second.HasTimer(PlayerView::kFrameTimer));
   EXPECT_FALSE(player.window.HasTimer(PlayerView::kFrameTimer));
   player.view.AttachWindow(nullptr);

@@ -15,9 +15,8 @@ std::vector<uint8_t> StillMovie() {
 
 TEST(ViewTransform, ShowAllMatrixAndAlignment) {
   Player player(StillMovie());
-  player.view.highQuality = 0;
-  player.view.autoQuality = 0;
-  player.view.UpdateView(0);
+  player.view.SetQuality(false, false);
+  player.view.UpdateView(ViewRefresh::Recompute);
   Matrix2D view = player.view.display.ViewMatrix();
   EXPECT_EQ(view.a, 0x0CCD);
   EXPECT_EQ(view.d, 0x0CCD);
@@ -25,20 +24,20 @@ TEST(ViewTransform, ShowAllMatrixAndAlignment) {
   EXPECT_EQ(view.ty, 0);
 
   player.window.Resize(600, 400);
-  player.view.UpdateView(0);
+  player.view.UpdateView(ViewRefresh::Recompute);
   EXPECT_EQ(player.view.display.ViewMatrix().tx, 25);  // a 25-pixel border on each side
-  player.view.scaleAlign = 0x10;                       // Left
-  player.view.UpdateView(0);
+  player.view.SetScaleAlign(0x10);                       // Left
+  player.view.UpdateView(ViewRefresh::Recompute);
   EXPECT_EQ(player.view.display.ViewMatrix().tx, 0);
-  player.view.scaleAlign = 0x01;  // NoBorder: the width fills, top and bottom are cut
-  player.view.UpdateView(0);
+  player.view.SetScaleAlign(0x01);  // NoBorder: the width fills, top and bottom are cut
+  player.view.UpdateView(ViewRefresh::Recompute);
   EXPECT_EQ(player.view.display.ViewMatrix().a, player.view.display.ViewMatrix().d);
   EXPECT_LT(player.view.display.ViewMatrix().ty, 0);
 
-  player.view.highQuality = 1;  // quarter pixels: four times the scale
-  player.view.scaleAlign = 0;
+  player.view.SetQuality(true, player.view.AutoQuality());  // quarter pixels: four times the scale
+  player.view.SetScaleAlign(0);
   player.window.Resize(550, 400);
-  player.view.UpdateView(2);
+  player.view.UpdateView(ViewRefresh::Invalidate);
   EXPECT_EQ(player.view.display.ViewMatrix().a, FixedDiv(2200, 11000));
 }
 

@@ -39,7 +39,7 @@ TEST(ContextMenu, VariantsFollowTheMoviesState) {
   }
   {
     Player player(ColourFramesMovie(3));
-    player.view.menuEnabled = 0;
+    player.view.SetMenuEnabled(false);
     EXPECT_EQ(RightClick(player).resourceId, kMenuOff);
   }
   {
@@ -67,23 +67,23 @@ TEST(ContextMenu, CommandsActOnThePlayer) {
   Player player(ColourFramesMovie(3));
   RightClick(player);
   ASSERT_TRUE(player.window.ChooseMenuItem(kCmdPlay));  // playing: stops
-  EXPECT_EQ(player.view.stopped, 1);
+  EXPECT_EQ(player.view.Stopped(), 1);
   RightClick(player);
   player.window.ChooseMenuItem(kCmdForward);
   EXPECT_EQ(player.view.CurrentFrame(), 1);
   PopupMenu menu = RightClick(player);
   EXPECT_FALSE(menu.Find(kCmdBack)->grayed);
   player.window.ChooseMenuItem(kCmdLoop);
-  EXPECT_EQ(player.view.loop, 0);
+  EXPECT_EQ(player.view.Loop(), 0);
   RightClick(player);
   player.window.ChooseMenuItem(kCmdHighQuality);
-  EXPECT_EQ(player.view.highQuality, 1);
-  EXPECT_EQ(player.view.autoQuality, 0);
+  EXPECT_EQ(player.view.HighQuality(), 1);
+  EXPECT_EQ(player.view.AutoQuality(), 0);
   EXPECT_TRUE(RightClick(player).Find(kCmdHighQuality)->checked);
   player.window.ChooseMenuItem(kCmdRewind);
   EXPECT_EQ(player.view.CurrentFrame(), 0);
 
-  player.view.aboutLocation = "https://glimplay.example/about";
+  player.view.SetAboutLocation("https://glimplay.example/about");
   RightClick(player);
   player.window.ChooseMenuItem(kCmdAbout);
   ASSERT_EQ(player.host.locations.size(), 1u);
@@ -134,7 +134,7 @@ TEST(Painting, WindowPixelsEqualAFreshRenderOfTheFrame) {
   ASSERT_TRUE(CreateFormatSurface(&reference, 7, nullptr, kStageWidth, kStageHeight, false));
   display.SetSurface(&reference);
   SetView(&display, stream.FrameRect(), SRect{0, kStageWidth, 0, kStageHeight},
-          player.view.highQuality != 0, 0);
+          player.view.HighQuality() != 0, 0);
   display.SetAnimated(true);
   stream.Seek(1);
   display.Render();
