@@ -1,6 +1,5 @@
 #include "control_host.h"
 
-#include "control/control_framework.h"
 #include "platform/component/result.h"
 
 namespace desktop {

@@ -19,7 +19,7 @@
 //   Pump delivers nothing itself; it only tells whether transfers run.
 //
 // Usage: one service per process, made after the QApplication, installed with
-// glim::SetDownloadService before the controls that use it. GUI thread only. Bindings may
+// glim::PlatformServices before the controls that use it. GUI thread only. Bindings may
 // outlive the service: they have then ended, silently.
 #pragma once
 

@@ -3,7 +3,6 @@
 #include <emscripten.h>
 
 #include "browser_fonts.h"
-#include "control/control_framework.h"
 #include "fetch_download.h"
 #include "platform/clock.h"
 #include "platform/platform_services.h"
