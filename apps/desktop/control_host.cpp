@@ -6,51 +6,17 @@
 
 namespace desktop {
 
-DesktopPlatform::DesktopPlatform() {
-  glim::SetCurrentClock(&clock);
-  glim::SetScreenDevice(&screen);
-  glim::SetDownloadService(&downloads);
-}
-
-DesktopPlatform::~DesktopPlatform() {
-  glim::SetDownloadService(nullptr);
-  glim::SetScreenDevice(nullptr);
-  glim::SetCurrentClock(nullptr);
-}
-
 ControlHost::~ControlHost() {
   container_.Close();
   if (window_) window_->SetHandler(nullptr);
 }
 
-bool ControlHost::Create(const std::string& baseLocation, Callbacks callbacks, std::string* error) {
-  callbacks_ = std::move(callbacks);
-  glim::ControlEvents events;
-  events.readyStateChange = [this](int32_t state) {
-    if (callbacks_.readyState) callbacks_.readyState(state);
-  };
-  events.progress = [this](int32_t percent) {
-    if (callbacks_.progress) callbacks_.progress(percent);
-  };
-  events.command = [this](const std::string& command, const std::string& args) {
-    if (callbacks_.command) callbacks_.command(command, args);
-  };
-  glim::HResult hr = container_.Embed(nullptr, baseLocation, std::move(events));
+bool ControlHost::Create(const std::string& baseLocation, glim::ContainerClient* client, std::string* error) {
+  glim::HResult hr = container_.Embed(nullptr, baseLocation, client);
   if (glim::Failed(hr)) {
     *error = "the player control could not be embedded (" + glim::ResultText(hr) + ")";
     return false;
   }
-  glim::HostSite& site = container_.Site();
-  site.SetNavigateHandler([this](const char16_t* location, const char16_t* target) {
-    return callbacks_.navigate ? callbacks_.navigate(glim::TerminatedToUtf8(location), glim::TerminatedToUtf8(target))
-                               : glim::E_NOTIMPL;
-  });
-  site.SetRefusedHandler([this](const char16_t* location, const char16_t* reason) {
-    if (callbacks_.refused) callbacks_.refused(glim::TerminatedToUtf8(location), glim::TerminatedToUtf8(reason));
-  });
-  site.SetModelessHandler([this](bool enable) {
-    if (callbacks_.modeless) callbacks_.modeless(enable);
-  });
   return true;
 }
 

@@ -1,24 +1,24 @@
 // ControlHost: one Glimmora control embedded in the desktop window, through the container that
 // every host shares (control/control_container.h).
 //
-// The host's part: the site's base location (relative locations), what navigation, refused
-// locations and the modeless switch do on the desktop (the callbacks), the PlayerWidget whose
-// messages go to the control, and typed reads of the control's state for the window.
+// The host's part: the site's base location (relative locations), the container's client (the
+// window: what the control reports, in UTF-8), the PlayerWidget whose messages go to the
+// control, and typed reads of the control's state for the window.
 //
 // DesktopPlatform installs what the player asks of the system on Qt (clock, screen, downloads);
 // it must exist before the first control is made and outlive every control.
 //
-// Usage: DesktopPlatform platform;  ControlHost host;  host.Create(base, callbacks, &error);
+// Usage: DesktopPlatform platform;  ControlHost host;  host.Create(base, &client, &error);
 // host.LoadParams(...); host.SetMovie(...); host.Activate(&widget); ... destroy the host before
 // the widget. GUI thread only; callbacks run on it, from the control's calls.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "control/control_container.h"
+#include "platform/platform_services.h"
 #include "player_widget.h"
 #include "qt_download.h"
 #include "qt_system.h"
@@ -29,33 +29,20 @@ struct DesktopPlatform {
   QtClock clock;
   QtScreenDevice screen;
   QtDownloadService downloads;
-
-  DesktopPlatform();
-  ~DesktopPlatform();
-  DesktopPlatform(const DesktopPlatform&) = delete;
-  DesktopPlatform& operator=(const DesktopPlatform&) = delete;
+  glim::PlatformServices services{{.clock = &clock, .screen = &screen, .downloads = &downloads}};
 };
 
 class ControlHost {
  public:
-  struct Callbacks {
-    std::function<void(int32_t state)> readyState;
-    std::function<void(int32_t percent)> progress;
-    std::function<void(const std::string& command, const std::string& args)> command;
-    // An allowed location the movie asks to open (the control has checked it).
-    std::function<glim::HResult(const std::string& location, const std::string& target)> navigate;
-    std::function<void(const std::string& location, const std::string& reason)> refused;
-    std::function<void(bool enable)> modeless;
-  };
-
   ControlHost() = default;
   ~ControlHost();
   ControlHost(const ControlHost&) = delete;
   ControlHost& operator=(const ControlHost&) = delete;
 
   // Makes the control with its site (`baseLocation`: the document its relative locations are
-  // taken from) and event sink. False with `error` when it cannot be made.
-  bool Create(const std::string& baseLocation, Callbacks callbacks, std::string* error);
+  // taken from); what it reports reaches `client` until the host goes. False with `error` when
+  // it cannot be made.
+  bool Create(const std::string& baseLocation, glim::ContainerClient* client, std::string* error);
   // The settings a page would give as parameters; the control's result.
   glim::HResult LoadParams(const std::vector<std::pair<std::string, std::string>>& params);
   glim::HResult SetMovie(const std::string& location);
@@ -74,7 +61,6 @@ class ControlHost {
   glim::IGlimmora* Control() const { return container_.Control(); }
 
  private:
-  Callbacks callbacks_;
   glim::ControlContainer container_;
   PlayerWidget* window_ = nullptr;
 };

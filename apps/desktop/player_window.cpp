@@ -61,6 +61,13 @@ QSize LocalFrameSize(const std::string& location) {
   return QSize(side(int64_t{frame.xmax} - frame.xmin), side(int64_t{frame.ymax} - frame.ymin));
 }
 
+// A location as messages show it: a local file as its path.
+std::string ShownLocation(const std::string& location) {
+  std::string path, error;
+  if (glim::LocationScheme(location) == "file" && glim::FileLocationToPath(location, &path, &error)) return path;
+  return glim::LocationForMessages(location);
+}
+
 // The current directory as the document relative locations are taken from.
 std::string CurrentDirectoryLocation() {
   std::string location = glim::PathToFileLocation(QDir::currentPath().toStdString());
@@ -98,12 +105,9 @@ PlayerWindow::PlayerWindow(DesktopPlatform* platform, const DesktopOptions& opti
   ShowLoadState(tr("No movie: File > Open File"));
 
   platform_->downloads.SetDeliveryGate([this] { return !player_->InModalLoop(); });
-  platform_->downloads.SetStopObserver([this](const std::string& location, bool ok, const std::string& message) {
-    OnDownloadStopped(location, ok, message);
-  });
 
   std::string error;
-  if (!host_.Create(CurrentDirectoryLocation(), HostCallbacks(), &error)) {
+  if (!host_.Create(CurrentDirectoryLocation(), this, &error)) {
     ShowError(error);
     Err() << "glimplay-desktop: " << error << "\n";
     return;
@@ -130,7 +134,6 @@ PlayerWindow::PlayerWindow(DesktopPlatform* platform, const DesktopOptions& opti
 PlayerWindow::~PlayerWindow() {
   delete properties_;  // its page lets the control go before the host does
   platform_->downloads.SetDeliveryGate({});
-  platform_->downloads.SetStopObserver({});
 }
 
 void PlayerWindow::BuildMenus() {
@@ -181,31 +184,30 @@ void PlayerWindow::CallControl(glim::DispId method, std::optional<int32_t> argum
                                                    : std::span<const glim::Variant>());
 }
 
-ControlHost::Callbacks PlayerWindow::HostCallbacks() {
-  ControlHost::Callbacks callbacks;
-  callbacks.readyState = [this](int32_t state) {
-    if (state == 3) ShowLoadState(tr("Loading..."));
-  };
-  callbacks.progress = [this](int32_t percent) { ShowLoadState(tr("Loading... %1%").arg(percent)); };
-  callbacks.command = [this](const std::string& command, const std::string& args) { OnCommand(command, args); };
-  callbacks.navigate = [this](const std::string& location, const std::string& target) {
-    PrintJson({{"event", "navigate"}, {"location", QString::fromStdString(location)},
-               {"target", QString::fromStdString(target)}});
-    QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(location));
-    bool opened = output_.openUrl ? output_.openUrl(url) : QDesktopServices::openUrl(url);
-    if (!opened) ShowStatus(tr("Could not open %1").arg(url.toDisplayString()));
-    return opened ? glim::S_OK : glim::E_FAIL;
-  };
-  callbacks.refused = [this](const std::string& location, const std::string& reason) {
-    PrintJson({{"event", "refused"}, {"location", QString::fromStdString(location)},
-               {"reason", QString::fromStdString(reason)}});
-    Err() << "glimplay-desktop: refused to open " << location << ": " << reason << "\n";
-    ShowStatus(tr("Refused to open %1: %2").arg(QString::fromStdString(location), QString::fromStdString(reason)));
-  };
-  // While the player's menu is up, the window's own menus wait.
-  callbacks.modeless = [this](bool enable) { menuBar()->setEnabled(enable); };
-  return callbacks;
+void PlayerWindow::ReadyStateChanged(int32_t state) {
+  if (state == 3) ShowLoadState(tr("Loading..."));
 }
+
+void PlayerWindow::Progress(int32_t percent) { ShowLoadState(tr("Loading... %1%").arg(percent)); }
+
+glim::HResult PlayerWindow::OpenLocation(const std::string& location, const std::string& target) {
+  PrintJson({{"event", "navigate"}, {"location", QString::fromStdString(location)},
+             {"target", QString::fromStdString(target)}});
+  QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(location));
+  bool opened = output_.openUrl ? output_.openUrl(url) : QDesktopServices::openUrl(url);
+  if (!opened) ShowStatus(tr("Could not open %1").arg(url.toDisplayString()));
+  return opened ? glim::S_OK : glim::E_FAIL;
+}
+
+void PlayerWindow::LocationRefused(const std::string& location, const std::string& reason) {
+  PrintJson({{"event", "refused"}, {"location", QString::fromStdString(location)},
+             {"reason", QString::fromStdString(reason)}});
+  Err() << "glimplay-desktop: refused to open " << location << ": " << reason << "\n";
+  ShowStatus(tr("Refused to open %1: %2").arg(QString::fromStdString(location), QString::fromStdString(reason)));
+}
+
+// While the player's menu is up, the window's own menus wait.
+void PlayerWindow::ModelessChanged(bool enable) { menuBar()->setEnabled(enable); }
 
 void PlayerWindow::Open(const std::string& pathOrLocation) {
   location_ = LocationOf(pathOrLocation);
@@ -249,7 +251,7 @@ void PlayerWindow::OnPropertiesApplied() {
   ShowMovieLocation();
 }
 
-void PlayerWindow::OnDownloadStopped(const std::string& location, bool ok, const std::string& message) {
+void PlayerWindow::DownloadEnded(const std::string& location, bool ok, const std::string& message) {
   if (!ok) {
     Err() << "glimplay-desktop: " << message << "\n";
     ShowLoadState(tr("Download failed"));
@@ -263,8 +265,8 @@ void PlayerWindow::OnDownloadStopped(const std::string& location, bool ok, const
   int32_t frames = 0;
   glim::HResult hr = host_.TotalFrames(&frames);
   if (hr == glim::E_PENDING || glim::Failed(hr)) {
-    std::string why = location + (hr == glim::E_PENDING ? ": the movie ends before its header is complete"
-                                                        : ": not a Glimmora movie");
+    std::string why = ShownLocation(location) + (hr == glim::E_PENDING ? ": the movie ends before its header is complete"
+                                                                       : ": not a Glimmora movie");
     Err() << "glimplay-desktop: " << why << "\n";
     ShowError(why);
     return;
@@ -272,7 +274,21 @@ void PlayerWindow::OnDownloadStopped(const std::string& location, bool ok, const
   ShowLoadState(frames == 1 ? tr("1 frame") : tr("%1 frames").arg(frames));
 }
 
-void PlayerWindow::OnCommand(const std::string& command, const std::string& args) {
+// Shown in the status bar beside what the end of the download shows; a movie that arrived cut
+// short plays what it has and says how much that is.
+void PlayerWindow::MovieProblemFound(const glim::MovieProblem& problem) {
+  QString text = QString::fromStdString(problem.message);
+  if (problem.framesAnnounced > 0) {
+    text = tr("%1 (%2 of %3 frames arrived)").arg(text).arg(problem.framesArrived).arg(problem.framesAnnounced);
+  }
+  if (problem.kind == glim::MovieProblemKind::kDownloadFailed) text = tr("Download failed: %1").arg(text);
+  if (problem.kind == glim::MovieProblemKind::kCutShort && problem.framesAnnounced > 0) {
+    Err() << "glimplay-desktop: " << ShownLocation(problem.location) << ": " << text.toStdString() << "\n";
+  }
+  ShowStatus(text);
+}
+
+void PlayerWindow::Command(const std::string& command, const std::string& args) {
   PrintJson({{"event", "GMCommand"}, {"command", QString::fromStdString(command)},
              {"args", QString::fromStdString(args)}});
   if (options_.onCommand.empty()) return;

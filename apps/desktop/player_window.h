@@ -10,7 +10,8 @@
 //   Rewind (Home), Step Forward and Back (Right, Left), each a call of the player's own method
 //   as a page's script makes it; a .glm file dropped on the window opens;
 // - a status bar: the download's progress and the frame count on its right, what went wrong
-//   (refused locations, a broken download) as its message;
+//   (refused locations, a broken download, a movie cut short or that cannot be shown) as its
+//   message;
 // - errors: a movie that cannot be shown at all (missing file, refused location, broken
 //   download before the first frame, data that is not a movie) replaces the picture with the
 //   message; a download that breaks later keeps what is shown and says so in the status bar;
@@ -49,7 +50,8 @@ struct WindowOutput {
   std::function<bool(const QUrl&)> openUrl;  // empty: the desktop's default handler
 };
 
-class PlayerWindow : public QMainWindow {
+// The window is the control's container client: everything the control reports arrives here.
+class PlayerWindow : public QMainWindow, private glim::ContainerClient {
  public:
   PlayerWindow(DesktopPlatform* platform, const DesktopOptions& options, WindowOutput output = {});
   ~PlayerWindow() override;
@@ -79,9 +81,15 @@ class PlayerWindow : public QMainWindow {
  private:
   void BuildMenus();
   void CallControl(glim::DispId method, std::optional<int32_t> argument = std::nullopt);
-  ControlHost::Callbacks HostCallbacks();
-  void OnDownloadStopped(const std::string& location, bool ok, const std::string& message);
-  void OnCommand(const std::string& command, const std::string& args);
+  // ContainerClient
+  void ReadyStateChanged(int32_t state) override;
+  void Progress(int32_t percent) override;
+  void Command(const std::string& command, const std::string& args) override;
+  glim::HResult OpenLocation(const std::string& location, const std::string& target) override;
+  void LocationRefused(const std::string& location, const std::string& reason) override;
+  void ModelessChanged(bool enable) override;
+  void DownloadEnded(const std::string& location, bool ok, const std::string& message) override;
+  void MovieProblemFound(const glim::MovieProblem& problem) override;
   void ShowError(const std::string& message);
   void ShowStatus(const QString& text);
   void ShowLoadState(const QString& text);

@@ -33,8 +33,7 @@ std::string FileProblem(const std::string& path) {
 }  // namespace
 
 // One transfer: the reply while it runs and the bytes that arrived for the sink. It is its own
-// sink towards DownloadJob's delivery rules, forwarding to the real sink and then telling the
-// service's observer how the download ended.
+// sink towards DownloadJob's delivery rules, forwarding to the real sink.
 class QtDownloadService::Job : public glim::BufferedDownloadJob,
                                public glim::DownloadSink,
                                public std::enable_shared_from_this<Job> {
@@ -70,8 +69,6 @@ class QtDownloadService::Job : public glim::BufferedDownloadJob,
   void OnProgress(uint32_t progress, uint32_t progressMax) override { target_->OnProgress(progress, progressMax); }
   void OnStop(bool ok, const std::string& message) override {
     target_->OnStop(ok, message);
-    std::shared_ptr<Shared> shared = shared_.lock();
-    if (shared && shared->observer) shared->observer(shown_, ok, message);
   }
 
  private:
@@ -236,13 +233,7 @@ std::unique_ptr<glim::DownloadBinding> QtDownloadService::Begin(std::string_view
   std::erase_if(jobs_, [](const std::shared_ptr<Job>& job) { return !job->Running(); });
   glim::DownloadTarget target = glim::ResolveDownloadTarget(location, baseLocation);
   if (target.kind == glim::DownloadTarget::kRefused) {
-    *error = target.error;
-    // Told from the event loop, like every other ending.
-    QTimer::singleShot(0, &shared_->context, [shared = std::weak_ptr<Shared>(shared_),
-                                              shown = glim::LocationForMessages(location), why = target.error] {
-      std::shared_ptr<Shared> alive = shared.lock();
-      if (alive && alive->observer) alive->observer(shown, false, why);
-    });
+    *error = target.error;  // the control tells its host
     return nullptr;
   }
   auto job = std::make_shared<Job>(shared_, sink, glim::LocationForMessages(target.where));

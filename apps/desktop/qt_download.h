@@ -17,11 +17,9 @@
 //   delivery of its own, never inside Begin or Abort, never after Abort, and not while the
 //   delivery gate is closed (the player's modal loops): it is then retried a little later.
 //   Pump delivers nothing itself; it only tells whether transfers run.
-// - A stop observer hears how each download ended (and why a location was refused at Begin),
-//   after the sink: hosts show it.
 //
 // Usage: one service per process, made after the QApplication, installed with
-// glim::SetDownloadService before the controls that use it. GUI thread only. Bindings may
+// glim::PlatformServices before the controls that use it. GUI thread only. Bindings may
 // outlive the service: they have then ended, silently.
 #pragma once
 
@@ -44,7 +42,6 @@ class QtDownloadService : public glim::DownloadService {
   static constexpr int kHeldRetryMs = 10;
 
   using Gate = std::function<bool()>;  // true: callbacks may run now
-  using StopObserver = std::function<void(const std::string& location, bool ok, const std::string& message)>;
 
   QtDownloadService();
   ~QtDownloadService() override;
@@ -52,20 +49,18 @@ class QtDownloadService : public glim::DownloadService {
   QtDownloadService& operator=(const QtDownloadService&) = delete;
 
   void SetDeliveryGate(Gate gate) { shared_->gate = std::move(gate); }
-  void SetStopObserver(StopObserver observer) { shared_->observer = std::move(observer); }
 
   std::unique_ptr<glim::DownloadBinding> Begin(std::string_view location, std::string_view baseLocation,
                                                glim::DownloadSink* sink, std::string* error) override;
   // Delivers nothing (the event loop does); true while any transfer runs.
   bool Pump(uint32_t clockNowMs, int32_t realWaitMs) override;
 
-  // What every transfer of the service reaches: the network, the gate, the observer, and the
+  // What every transfer of the service reaches: the network, the gate, and the
   // object whose life bounds the queued deliveries.
   struct Shared {
     QObject context;
     QNetworkAccessManager* network = nullptr;  // owned by `context`
     Gate gate;
-    StopObserver observer;
   };
 
  private:

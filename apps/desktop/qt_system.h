@@ -1,8 +1,8 @@
 // What the player asks of the system, answered by Qt: the screen (its depth and the timed trial
 // copies that choose the window surface's pixel format) and the millisecond clock.
 //
-// Usage: make both once, before the first control, and install them with SetScreenDevice and
-// SetCurrentClock; uninstall them (nullptr) before they go. GUI thread only.
+// Usage: make both once, before the first control, and install them with PlatformServices
+// (platform/platform_services.h), which removes them before they go. GUI thread only.
 #pragma once
 
 #include <QElapsedTimer>

@@ -35,16 +35,12 @@ std::string CurrentDirectory() {
 DriveHost::DriveHost(const DriveHostOptions& options)
     : baseLocation_(options.baseLocation.empty() ? CurrentDirectory() : options.baseLocation),
       downloads_(std::make_unique<glim::StandardDownloadService>(
-          glim::FileDownloadOptions{options.downloadChunk, options.downloadInterval})) {
-  glim::SetCurrentClock(&clock_);
-  glim::SetDownloadService(downloads_.get());
-}
+          glim::FileDownloadOptions{options.downloadChunk, options.downloadInterval})),
+      services_({.clock = &clock_, .downloads = downloads_.get()}) {}
 
 DriveHost::~DriveHost() {
   container_.Close();
   if (window_) window_->SetHandler(nullptr);
-  glim::SetDownloadService(nullptr);
-  glim::SetCurrentClock(nullptr);
 }
 
 void DriveHost::Print(Json line) {
@@ -55,34 +51,48 @@ void DriveHost::Print(Json line) {
 }
 
 bool DriveHost::Create(glim::Unknown* object, std::string* error) {
-  glim::ControlEvents events;
-  events.readyStateChange = [this](int32_t state) { Print({{"event", "OnReadyStateChange"}, {"state", state}}); };
-  events.progress = [this](int32_t percent) { Print({{"event", "OnProgress"}, {"percent", percent}}); };
-  events.command = [this](const std::string& command, const std::string& args) {
-    Print({{"event", "GMCommand"}, {"command", command}, {"args", args}});
-  };
-  glim::HResult hr = container_.Embed(object, baseLocation_, std::move(events));
+  glim::HResult hr = container_.Embed(object, baseLocation_, this);
   if (glim::Failed(hr)) {
     *error = "cannot create the player control (" + glim::ResultText(hr) + ")";
     return false;
   }
-  glim::HostSite& site = container_.Site();
-  site.SetNavigateHandler([this](const char16_t* location, const char16_t* target) {
-    Print({{"event", "navigate"}, {"url", glim::TerminatedToUtf8(location)}, {"target", glim::TerminatedToUtf8(target)}});
-    return glim::S_OK;
-  });
-  site.SetRefusedHandler([this](const char16_t* location, const char16_t* reason) {
-    Print({{"event", "navigationRefused"}, {"url", glim::TerminatedToUtf8(location)},
-           {"reason", glim::TerminatedToUtf8(reason)}});
-  });
-  site.SetFrameHandler([this](int32_t frame) { Print({{"event", "frame"}, {"frame", frame}}); });
-  site.SetDownloadEndHandler([this](bool ok, const char16_t* message) {
-    downloading_ = false;
-    if (ok) return;
-    if (!HeaderKnown()) downloadError_ = glim::TerminatedToUtf8(message);
-    Print({{"event", "downloadFailed"}, {"message", glim::TerminatedToUtf8(message)}});
-  });
   return true;
+}
+
+void DriveHost::ReadyStateChanged(int32_t state) { Print({{"event", "OnReadyStateChange"}, {"state", state}}); }
+
+void DriveHost::Progress(int32_t percent) { Print({{"event", "OnProgress"}, {"percent", percent}}); }
+
+void DriveHost::Command(const std::string& command, const std::string& args) {
+  Print({{"event", "GMCommand"}, {"command", command}, {"args", args}});
+}
+
+void DriveHost::FrameChanged(int32_t frame) { Print({{"event", "frame"}, {"frame", frame}}); }
+
+glim::HResult DriveHost::OpenLocation(const std::string& location, const std::string& target) {
+  Print({{"event", "navigate"}, {"url", location}, {"target", target}});
+  return glim::S_OK;
+}
+
+void DriveHost::LocationRefused(const std::string& location, const std::string& reason) {
+  Print({{"event", "navigationRefused"}, {"url", location}, {"reason", reason}});
+}
+
+void DriveHost::DownloadEnded(const std::string&, bool ok, const std::string& message) {
+  downloading_ = false;
+  if (ok) return;
+  if (!HeaderKnown()) downloadError_ = message;
+  Print({{"event", "downloadFailed"}, {"message", message}});
+}
+
+void DriveHost::MovieProblemFound(const glim::MovieProblem& problem) {
+  problemTold_ = true;
+  Print({{"event", "movieProblem"},
+         {"problem", glim::MovieProblemName(problem.kind)},
+         {"message", problem.message},
+         {"framesArrived", problem.framesArrived},
+         {"framesAnnounced", problem.framesAnnounced},
+         {"byteOffset", problem.byteOffset}});
 }
 
 bool DriveHost::LoadParams(const std::vector<std::pair<std::string, std::string>>& params, std::string* error) {
@@ -212,15 +222,17 @@ Json DriveHost::State() {
   (void)glim::GetBool(control, glim::kDispIdPlaying, &playing);
   (void)glim::GetBool(control, glim::kDispIdLoop, &loop);
   (void)glim::GetLong(control, glim::kDispIdQuality, &quality);
-  // The object is the player control (its class id says so): the zoom is read off its view.
-  auto* player = static_cast<glim::GlimmoraControl*>(container_.Control());
+  // The zoom is what the view tells of itself; an object without the view's status has none.
+  glim::RefPtr<glim::ViewStatus> view;
+  bool zoomed = false;
+  if (glim::Succeeded(glim::Query(control, &view)) && view) (void)view->GetZoomed(&zoomed);
   return {{"event", "state"},
           {"frame", frame},
           {"playing", playing},
           {"loop", loop},
           {"quality", (quality & 1) ? "high" : "low"},
           {"autoQuality", (quality & 2) != 0},
-          {"zoomed", !glim::RectIsUnset(player->View().zoomRect)},
+          {"zoomed", zoomed},
           {"cursor", glim::CursorName(window_->Cursor())}};
 }
 

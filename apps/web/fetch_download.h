@@ -12,7 +12,7 @@
 // - Callbacks: the page calls Arrived and Ended from the tasks of its fetch, never inside Begin
 //   or Abort, and holds them while the player's modal loop runs. Abort stops the fetch.
 //
-// Usage: one service per module, installed with glim::SetDownloadService before the controls
+// Usage: one service per module, installed with glim::PlatformServices before the controls
 // that use it. The page's thread only.
 #pragma once
 

@@ -10,8 +10,11 @@
 // Playing, Quality, ..., Play, Stop, Rewind ...) are the element's, defined from the player's own
 // table; a failed call throws a DOMException (name "PendingError" while the frame count is not
 // known yet). Events are CustomEvents on the element: readystatechange {state}, progress
-// {percent}, gmcommand {command, args}, navigationrefused {url, reason} and downloadfailed
-// {message}. No attribute is ever run as script.
+// {percent}, gmcommand {command, args}, navigationrefused {url, reason}, downloadfailed
+// {message}, and error {what, message, framesArrived, framesAnnounced, byteOffset} when the movie
+// cannot be shown or not whole (what: notAMovie, cutShort, tooLarge or downloadFailed; a source
+// that is no movie still reaches ReadyState 4 once it has arrived, while TotalFrames keeps
+// failing). No attribute is ever run as script.
 import createGlimModule from './glim-player-core.js';
 
 const kParams = {
@@ -68,6 +71,10 @@ const host = {
   },
   downloadEnd(key, ok, message) {
     if (!ok) players.get(key)?.dispatchEvent(new CustomEvent('downloadfailed', { detail: { message } }));
+  },
+  movieProblem(key, what, message, framesArrived, framesAnnounced, byteOffset) {
+    const detail = { what, message, framesArrived, framesAnnounced, byteOffset };
+    players.get(key)?.dispatchEvent(new CustomEvent('error', { detail }));
   },
   fetchBegin(id, url) { fetches.begin(id, url); },
   fetchAbort(id) { fetches.abort(id); },

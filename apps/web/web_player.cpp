@@ -3,9 +3,9 @@
 #include <emscripten.h>
 
 #include "browser_fonts.h"
-#include "control/control_framework.h"
 #include "fetch_download.h"
 #include "platform/clock.h"
+#include "platform/platform_services.h"
 
 EM_JS(void, glim_js_event, (int key, const char* name, int value), {
   Module.glimHost.event(key, UTF8ToString(name), value);
@@ -21,6 +21,10 @@ EM_JS(void, glim_js_refused, (int key, const char* url, const char* reason), {
 });
 EM_JS(void, glim_js_download_end, (int key, int ok, const char* message), {
   Module.glimHost.downloadEnd(key, ok, UTF8ToString(message));
+});
+EM_JS(void, glim_js_movie_problem, (int key, const char* kind, const char* message, int arrived, int announced,
+                                    double offset), {
+  Module.glimHost.movieProblem(key, UTF8ToString(kind), UTF8ToString(message), arrived, announced, offset);
 });
 
 namespace web {
@@ -52,9 +56,8 @@ FetchDownloadService& WebPlatform::Downloads() {
 void WebPlatform::Install() {
   static BrowserClock clock;
   static BrowserFontService fonts;
-  glim::SetCurrentClock(&clock);
-  glim::SetDownloadService(&Downloads());
-  glim::SetSystemFontService(&fonts);
+  // For the module's whole life: the page never unloads it while players run.
+  static glim::PlatformServices services({.clock = &clock, .downloads = &Downloads(), .fonts = &fonts});
 }
 
 WebPlayer::~WebPlayer() {
@@ -63,27 +66,34 @@ WebPlayer::~WebPlayer() {
 }
 
 bool WebPlayer::Create(const std::string& pageLocation) {
-  glim::ControlEvents events;
-  events.readyStateChange = [this](int32_t state) { glim_js_event(key_, "readystatechange", state); };
-  events.progress = [this](int32_t percent) { glim_js_event(key_, "progress", percent); };
-  events.command = [this](const std::string& command, const std::string& args) {
-    glim_js_command(key_, command.c_str(), args.c_str());
-  };
-  if (glim::Failed(container_.Embed(nullptr, pageLocation, std::move(events)))) return false;
-  glim::HostSite& site = container_.Site();
-  // The control has checked the location: only http:, https:, mailto: and relative ones that
-  // resolve to http: or https: arrive here.
-  site.SetNavigateHandler([this](const char16_t* location, const char16_t* target) {
-    bool opened = glim_js_navigate(key_, glim::TerminatedToUtf8(location).c_str(), glim::TerminatedToUtf8(target).c_str());
-    return opened ? glim::S_OK : glim::E_FAIL;
-  });
-  site.SetRefusedHandler([this](const char16_t* location, const char16_t* reason) {
-    glim_js_refused(key_, glim::TerminatedToUtf8(location).c_str(), glim::TerminatedToUtf8(reason).c_str());
-  });
-  site.SetDownloadEndHandler([this](bool ok, const char16_t* message) {
-    glim_js_download_end(key_, ok ? 1 : 0, glim::TerminatedToUtf8(message).c_str());
-  });
-  return true;
+  return glim::Succeeded(container_.Embed(nullptr, pageLocation, this));
+}
+
+void WebPlayer::ReadyStateChanged(int32_t state) { glim_js_event(key_, "readystatechange", state); }
+
+void WebPlayer::Progress(int32_t percent) { glim_js_event(key_, "progress", percent); }
+
+void WebPlayer::Command(const std::string& command, const std::string& args) {
+  glim_js_command(key_, command.c_str(), args.c_str());
+}
+
+// The control has checked the location: only http:, https:, mailto: and relative ones that
+// resolve to http: or https: arrive here.
+glim::HResult WebPlayer::OpenLocation(const std::string& location, const std::string& target) {
+  return glim_js_navigate(key_, location.c_str(), target.c_str()) ? glim::S_OK : glim::E_FAIL;
+}
+
+void WebPlayer::LocationRefused(const std::string& location, const std::string& reason) {
+  glim_js_refused(key_, location.c_str(), reason.c_str());
+}
+
+void WebPlayer::DownloadEnded(const std::string&, bool ok, const std::string& message) {
+  glim_js_download_end(key_, ok ? 1 : 0, message.c_str());
+}
+
+void WebPlayer::MovieProblemFound(const glim::MovieProblem& problem) {
+  glim_js_movie_problem(key_, glim::MovieProblemName(problem.kind), problem.message.c_str(), problem.framesArrived,
+                        problem.framesAnnounced, static_cast<double>(problem.byteOffset));
 }
 
 glim::HResult WebPlayer::LoadParams() {

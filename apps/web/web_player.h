@@ -2,10 +2,10 @@
 // it; WebPlatform: what the player asks of the system, answered by the browser.
 //
 // The player embeds the control through the container every host shares
-// (control/control_container.h): a client site (the page's location as the base of relative
-// locations; navigation, refused locations and download failures go to the page), the control's
-// events (to the page as its events), the element's attributes through the control's property
-// bag, then a BrowserWindow whose messages go to the control. Properties and
+// (control/control_container.h) and is its client: the page's location as the base of relative
+// locations; the control's events, navigation, refused locations, download failures and movies
+// that cannot be shown go to the page as the element's events; the element's attributes go
+// through the control's property bag, then a BrowserWindow whose messages go to the control. Properties and
 // methods reach the control by name through its late-bound dispatch, so the page offers exactly
 // the members of the control's automation table. It uses only the control's interfaces.
 //
@@ -31,10 +31,10 @@ struct WebPlatform {
   static FetchDownloadService& Downloads();
 };
 
-class WebPlayer {
+class WebPlayer final : private glim::ContainerClient {
  public:
   explicit WebPlayer(int32_t key) : key_(key) {}
-  ~WebPlayer();
+  ~WebPlayer() override;
   WebPlayer(const WebPlayer&) = delete;
   WebPlayer& operator=(const WebPlayer&) = delete;
 
@@ -58,6 +58,15 @@ class WebPlayer {
   Result Invoke(const std::string& name, uint16_t flags, const std::vector<std::string>& args);
 
  private:
+  // ContainerClient: each goes to the page.
+  void ReadyStateChanged(int32_t state) override;
+  void Progress(int32_t percent) override;
+  void Command(const std::string& command, const std::string& args) override;
+  glim::HResult OpenLocation(const std::string& location, const std::string& target) override;
+  void LocationRefused(const std::string& location, const std::string& reason) override;
+  void DownloadEnded(const std::string& location, bool ok, const std::string& message) override;
+  void MovieProblemFound(const glim::MovieProblem& problem) override;
+
   int32_t key_;
   std::vector<std::pair<std::string, std::string>> params_;
   glim::ControlContainer container_;

@@ -9,7 +9,7 @@
 
 namespace glim {
 
-HResult ControlContainer::Embed(Unknown* object, const std::string& baseLocation, ControlEvents events) {
+HResult ControlContainer::Embed(Unknown* object, const std::string& baseLocation, ContainerClient* client) {
   Close();
   RefPtr<IGlimmora> control;
   HResult hr;
@@ -24,28 +24,28 @@ HResult ControlContainer::Embed(Unknown* object, const std::string& baseLocation
   if (!control) return E_NOINTERFACE;
   RefPtr<OleObject> ole;
   if (Failed(hr = Query(control.Get(), &ole))) return hr;
-  if (Failed(hr = HostSite::Create(baseLocation, &site_))) return hr;
+  if (Failed(hr = HostSite::Create(baseLocation, client, &site_))) return hr;
   control_ = std::move(control);
-  events_ = std::move(events);
+  client_ = client;
   ole->SetClientSite(site_->ControllingUnknown());
   ListenToEvents();
   return S_OK;
 }
 
-// An event sink built from the events' table: each event calls its function, if there is one.
+// An event sink built from the events' table: each event calls the client.
 void ControlContainer::ListenToEvents() {
   if (Failed(DispatchObject::Create(kDGlimmoraEventsInfo, &sink_)) || !sink_) return;
   DispatchTable& table = sink_->Table();
   table.Bind(kDispIdOnReadyStateChange, MemberKind::Method, [this](const DispatchArgs& args, Variant*) {
-    if (events_.readyStateChange) events_.readyStateChange(args.Long(0));
+    if (client_) client_->ReadyStateChanged(args.Long(0));
     return S_OK;
   });
   table.Bind(kDispIdOnProgress, MemberKind::Method, [this](const DispatchArgs& args, Variant*) {
-    if (events_.progress) events_.progress(args.Long(0));
+    if (client_) client_->Progress(args.Long(0));
     return S_OK;
   });
   table.Bind(kDispIdGMCommand, MemberKind::Method, [this](const DispatchArgs& args, Variant*) {
-    if (events_.command) events_.command(StringToUtf8(args.String(0)), StringToUtf8(args.String(1)));
+    if (client_) client_->Command(StringToUtf8(args.String(0)), StringToUtf8(args.String(1)));
     return S_OK;
   });
   RefPtr<ConnectionPointContainer> points;
@@ -139,7 +139,9 @@ void ControlContainer::Close() {
   }
   control_.Reset();
   sink_.Reset();
+  if (site_) site_->Detach();  // a control kept alive elsewhere tells nobody any more
   site_.Reset();
+  client_ = nullptr;
 }
 
 intptr_t ControlContainer::WindowProc(PlatformWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {

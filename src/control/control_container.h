@@ -2,19 +2,23 @@
 // (`glimplay drive`, the desktop window, the web element) embeds it. It uses only the control's
 // interfaces, as any container would.
 //
+// Everything the control reports reaches the host through one ContainerClient
+// (container_client.h), in UTF-8: its events, what its site hears (navigation, refused
+// locations, the modeless switch, frame and play-state changes, the end of a download, a movie
+// that cannot be shown). The container owns the wiring: the site (HostSite, host_site.h), the
+// event sink and its connection, and their teardown.
+//
 // Usage order:
 //   ControlContainer container;
-//   container.Embed(object, baseLocation, events);    // the control (a given object, or a new one
+//   container.Embed(object, baseLocation, &client);   // the control (a given object, or a new one
 //                                                     // linked in), its client site, its events
-//   container.Site().SetNavigateHandler(...) ...      // what the host does for the site
 //   container.LoadParams({{"Loop", "false"}});        // a page's parameters, before the window
 //   window.SetHandler(&container); container.Activate(&window);  // messages go to the control
 //   container.Invoke("FrameNum", kDispatchPropertyGet, {}, &value) ...  // by name, as a script
 //   container.Close();                                // or the destructor: deactivate, stop
 //                                                     // listening, take the site back
 // The host clears its window's handler after Close and before the window goes. One thread:
-// the one the control runs on; the events and the site's handlers run on it, from the control's
-// calls.
+// the one the control runs on; the client's calls run on it, from the control's calls.
 #pragma once
 
 #include <cstdint>
@@ -23,20 +27,14 @@
 #include <utility>
 #include <vector>
 
+#include "control/container_client.h"
 #include "control/control_interfaces.h"
+#include "control/host_site.h"
 #include "platform/component/connection_point.h"
 #include "platform/component/dispatch.h"
-#include "platform/component/site.h"
 #include "platform/platform_window.h"
 
 namespace glim {
-
-// The control's three events, each optional; texts as UTF-8.
-struct ControlEvents {
-  std::function<void(int32_t state)> readyStateChange;
-  std::function<void(int32_t percent)> progress;
-  std::function<void(const std::string& command, const std::string& args)> command;
-};
 
 class ControlContainer : public MessageHandler {
  public:
@@ -47,10 +45,10 @@ class ControlContainer : public MessageHandler {
 
   // Embeds `object` (a control made elsewhere, such as by its registered name) or, when it is
   // nullptr, a new control of this library, with a client site whose relative locations resolve
-  // against `baseLocation`. Events reach `events`. A failure leaves nothing embedded.
-  HResult Embed(Unknown* object, const std::string& baseLocation, ControlEvents events);
+  // against `baseLocation`. Everything it reports reaches `client` (not owned; may be nullptr to
+  // hear nothing) until Close. A failure leaves nothing embedded.
+  HResult Embed(Unknown* object, const std::string& baseLocation, ContainerClient* client);
   bool Embedded() const { return control_.Get() != nullptr; }
-  HostSite& Site() { return *site_.Get(); }
   IGlimmora* Control() const { return control_.Get(); }
 
   // A page's parameters (NAME=VALUE texts) through the control's property bag.
@@ -77,7 +75,7 @@ class ControlContainer : public MessageHandler {
  private:
   void ListenToEvents();
 
-  ControlEvents events_;
+  ContainerClient* client_ = nullptr;
   RefPtr<IGlimmora> control_;
   RefPtr<HostSite> site_;
   RefPtr<DispatchObject> sink_;

@@ -1,11 +1,7 @@
 #include "control/control_framework.h"
 
-#include "platform/standard_download.h"
-
 namespace glim {
 namespace {
-
-DownloadService* gInstalledService = nullptr;
 
 void PutU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -15,13 +11,6 @@ uint32_t U32At(const uint8_t* p) {
 }
 
 }  // namespace
-
-DownloadService& CurrentDownloadService() {
-  static StandardDownloadService standard;
-  return gInstalledService ? *gInstalledService : standard;
-}
-
-void SetDownloadService(DownloadService* service) { gInstalledService = service; }
 
 HResult ReadFrameworkRecord(Stream* stream, int32_t* extentX, int32_t* extentY) {
   uint8_t record[16];

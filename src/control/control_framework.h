@@ -34,11 +34,6 @@
 
 namespace glim {
 
-// The download service controls use: the host's (set at start-up), or the standard one
-// (files, http: and https:).
-DownloadService& CurrentDownloadService();
-void SetDownloadService(DownloadService* service);  // nullptr: back to the standard one
-
 // The framework's own record in front of a control's record in a stream.
 constexpr uint32_t kFrameworkStreamSignature = 0x12344321;
 // Reads / writes it; the extent is the control's size in HIMETRIC-like units of the container.

@@ -8,7 +8,8 @@
 //   OleObject       the container gives the control its client site
 //   InPlaceObject   the container gives the control a window, and forwards its messages
 //   ViewObject      the container asks the control to draw itself into a device context
-// A host's site may also offer HostObserver (platform/component/site.h).
+//   ViewStatus      what a host may show of the view beyond the automation members
+// A host's site may also offer HostObserver (control/host_site.h).
 #pragma once
 
 #include <cstdint>
@@ -57,5 +58,11 @@ class ViewObject : public Unknown {
                        bool targetDevice) = 0;
 };
 
+class ViewStatus : public Unknown {
+ public:
+  static constexpr Guid kIid = GuidFromText("{3F7E2B90-5C1D-4A8E-B6F3-91D04C7A2E15}");
+  // Whether the view shows a zoomed part of the movie rather than its whole frame.
+  virtual HResult GetZoomed(bool* zoomed) = 0;
+};
 
 }  // namespace glim

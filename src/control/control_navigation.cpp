@@ -38,11 +38,7 @@ int32_t GlimmoraControl::GetURL(const std::string& location, const std::string& 
   }
   NavigationDecision decision = CheckNavigationLocation(CodePageToUtf8(location), movieLocation_);
   if (!decision.allowed) {
-    if (RefPtr<HostObserver> observer = Observer()) {
-      UniqueString where(CodePageToString(location));
-      UniqueString why(Utf8ToString(decision.reason));
-      observer->OnNavigationRefused(where.Get() ? where.Get() : u"", why.Get() ? why.Get() : u"");
-    }
+    if (RefPtr<HostObserver> observer = Observer()) observer->OnNavigationRefused(CodePageToUtf8(location), decision.reason);
     return kNavigationRefused;
   }
   RefPtr<HyperlinkFrame> frame;

@@ -59,4 +59,19 @@ void GlimmoraControl::FrameChanged(int32_t frame) {
   if (RefPtr<HostObserver> observer = Observer()) observer->OnFrameChanged(frame);
 }
 
+void GlimmoraControl::PlayStateChanged(bool playing) {
+  if (RefPtr<HostObserver> observer = Observer()) observer->OnPlayStateChanged(playing);
+}
+
+void* GlimmoraControl::FindInterface(const Guid& iid) {
+  if (iid == ViewStatus::kIid) return static_cast<ViewStatus*>(this);
+  return ControlFramework::FindInterface(iid);
+}
+
+HResult GlimmoraControl::GetZoomed(bool* zoomed) {
+  if (!zoomed) return E_POINTER;
+  *zoomed = !RectIsUnset(view_.zoomRect);
+  return S_OK;
+}
+
 }  // namespace glim

@@ -19,7 +19,9 @@
 #include <optional>
 #include <string>
 
+#include "control/container_client.h"
 #include "control/control_framework.h"
+#include "control/host_site.h"
 #include "view/player_view.h"
 
 namespace glim {
@@ -37,10 +39,18 @@ constexpr int32_t kReadyStateComplete = 4;
 // any size report 0..100 (never more, never a wrapped product).
 int32_t DownloadPercent(uint32_t progress, uint32_t progressMax);
 
-class GlimmoraControl final : public ControlFramework<IGlimmora>, public PlayerHost {
+class GlimmoraControl final : public ControlFramework<IGlimmora>, public ViewStatus, public PlayerHost {
  public:
   explicit GlimmoraControl(Unknown* outer);
   ~GlimmoraControl() override;
+
+  // The Unknown of every interface, ViewStatus's included, is the controlling one.
+  HResult QueryInterface(const Guid& iid, void** out) override { return ControllingUnknown()->QueryInterface(iid, out); }
+  uint32_t AddRef() override { return ControllingUnknown()->AddRef(); }
+  uint32_t Release() override { return ControllingUnknown()->Release(); }
+
+  // ---- ViewStatus ----
+  HResult GetZoomed(bool* zoomed) override;
 
   // ---- Automation (control_automation.cpp; the members are the rows of member_table.h) ----
   // Play and Stop as the methods do them: the view, then the change told and the control dirty.
@@ -56,6 +66,8 @@ class GlimmoraControl final : public ControlFramework<IGlimmora>, public PlayerH
   HResult SetMovie(const char* location);
   HResult StartDownload();
   void SetReadyState(int32_t state);
+  // Tells the host's observer once per movie that it cannot be shown, or not whole.
+  void TellMovieProblem(MovieProblemKind kind, const std::string& message);
 
   // ---- Navigation (control_navigation.cpp) ----
   // "GMCommand:" locations (any case) fire GMCommand(rest, target); http:, https:, mailto: and
@@ -66,6 +78,7 @@ class GlimmoraControl final : public ControlFramework<IGlimmora>, public PlayerH
   // PlayerHost
   void EnableModeless(bool enable) override;
   void FrameChanged(int32_t frame) override;
+  void PlayStateChanged(bool playing) override;
 
   // For hosts and tests that hold the object itself.
   PlayerView& View() { return view_; }
@@ -86,8 +99,9 @@ class GlimmoraControl final : public ControlFramework<IGlimmora>, public PlayerH
   HResult SaveBinaryState(Stream* stream) override;
   void OnDownloadData(int32_t tag, bool firstNotification, DownloadStream& stream) override;
   void OnDownloadProgress(int32_t tag, uint32_t progress, uint32_t progressMax) override;
-  // Tells the host's observer (the container hears nothing: the ready state simply stays 3).
+  // Tells the host's observer how the download ended, and what that leaves of the movie.
   void OnDownloadStopped(bool ok, const std::string& message) override;
+  void* FindInterface(const Guid& iid) override;
 
  private:
   RefPtr<HostObserver> Observer();
@@ -96,6 +110,8 @@ class GlimmoraControl final : public ControlFramework<IGlimmora>, public PlayerH
   std::string movieLocation_;  // movieUrl_ resolved against the container's document
   PlayerView view_;
   int32_t readyState_ = kReadyStateUninitialized;
+  int64_t bytesArrived_ = 0;   // of the current download, file header included
+  bool problemTold_ = false;   // a MovieProblem of the current download was told
 };
 
 // A new control, queried for `iid` (aggregated when `outer` is given).

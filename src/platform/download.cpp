@@ -1,6 +1,7 @@
 #include "platform/download.h"
 
 #include "platform/location.h"
+#include "platform/standard_download.h"
 
 namespace glim {
 namespace {
@@ -30,5 +31,16 @@ DownloadTarget ResolveDownloadTarget(std::string_view location, std::string_view
   }
   return Refused(LocationForMessages(absolute) + ": the scheme " + scheme + ": cannot be downloaded");
 }
+
+namespace {
+DownloadService* gInstalledService = nullptr;
+}  // namespace
+
+DownloadService& CurrentDownloadService() {
+  static StandardDownloadService standard;
+  return gInstalledService ? *gInstalledService : standard;
+}
+
+void SetDownloadService(DownloadService* service) { gInstalledService = service; }
 
 }  // namespace glim

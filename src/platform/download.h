@@ -99,4 +99,9 @@ struct DownloadTarget {
 // else is refused.
 DownloadTarget ResolveDownloadTarget(std::string_view location, std::string_view baseLocation);
 
+// The download service the player uses: the host's (installed with PlatformServices,
+// platform_services.h), or the standard one (files, http: and https:).
+DownloadService& CurrentDownloadService();
+void SetDownloadService(DownloadService* service);  // not owned; nullptr: the standard one again
+
 }  // namespace glim

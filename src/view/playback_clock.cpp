@@ -41,17 +41,28 @@ void PlayerView::StartPlay() {
   nextFrameDue = 0;
   if (window) window->SetTimer(kFrameTimer, static_cast<uint32_t>(stream.FrameInterval()));
   playOnLoad_ = 1;
+  ReportPlayState();
 }
 
 void PlayerView::StopPlay() {
   stopped_ = 1;
   if (window) window->KillTimer(kFrameTimer);
+  ReportPlayState();
 }
 
 void PlayerView::ReportFrame() {
-  if (CurrentFrame() == reportedFrame_) return;
-  reportedFrame_ = CurrentFrame();
-  if (host_) host_->FrameChanged(reportedFrame_);
+  if (CurrentFrame() != reportedFrame_) {
+    reportedFrame_ = CurrentFrame();
+    if (host_) host_->FrameChanged(reportedFrame_);
+  }
+  ReportPlayState();  // a tick that reached the last frame has stopped playback
+}
+
+void PlayerView::ReportPlayState() {
+  bool playing = stopped == 0;
+  if (playing == reportedPlaying_) return;
+  reportedPlaying_ = playing;
+  if (host_) host_->PlayStateChanged(playing);
 }
 
 // Brings the stream to `frame` so that only that frame's own DoAction bodies are queued,

@@ -46,6 +46,8 @@ class PlayerHost {
   virtual void EnableModeless(bool enable) { (void)enable; }
   // The current frame changed (a tick, a seek, an action): for observers such as `drive`.
   virtual void FrameChanged(int32_t frame) { (void)frame; }
+  // Playback started or stopped (told on a change of the view's stopped state only).
+  virtual void PlayStateChanged(bool playing) { (void)playing; }
 };
 
 // What UpdateView does after recomputing the view transform.
@@ -184,6 +186,7 @@ class PlayerView : public MessageHandler {
   void AdvanceQualityStatistics(int32_t start, int32_t interval);
   void SeekActionTarget(int32_t frame);
   void ReportFrame();
+  void ReportPlayState();
   void RunButtonActions(PlacedObject* object);
   void RunButtonAction(const struct Action& action);
   // Hands a GetURL action to the host; false when the host loaded another movie meanwhile.
@@ -215,6 +218,7 @@ class PlayerView : public MessageHandler {
   int32_t menuEnabled_ = 1;
   std::string aboutLocation_;
   int32_t reportedFrame_ = -1;
+  bool reportedPlaying_ = false;
   // Counts new movies (ResetForNewMovie), so that an action list read from the old movie's body
   // stops when a host loads another movie from inside an action.
   uint32_t movieGeneration_ = 0;

@@ -192,6 +192,30 @@ TEST(Drive, PlaysOverHttpWhileTheMovieArrivesAndSurvivesACutConnection) {
   EXPECT_NE(cut.out.find("\"name\":\"TotalFrames\",\"value\":24"), std::string::npos) << cut.out;
 }
 
+// A movie that cannot be shown, or not whole, is one event line: a cut file plays what it has
+// (status 0), data that is no movie ends the run (status 1).
+TEST(Drive, MoviesThatCannotBeShownWholeAreReported) {
+  testing::ScratchDir dir("drive-problems");
+  std::vector<uint8_t> demo = dir.Read(GLIMPLAY_DEMO_MOVIE);
+  std::vector<uint8_t> cutBytes(demo.begin(), demo.begin() + static_cast<std::ptrdiff_t>(demo.size() / 2));
+  std::string cutMovie = dir.Write("cut.glm", cutBytes);
+  CommandRun cut = Drive(dir, "wait 100\nget ReadyState\n", false, cutMovie);
+  ASSERT_EQ(cut.status, 0) << cut.out;
+  std::vector<Json> problems = Events(Lines(cut.out), "movieProblem");
+  ASSERT_EQ(problems.size(), 1u) << cut.out;
+  EXPECT_EQ(problems[0]["problem"], "cutShort");
+  EXPECT_EQ(problems[0]["framesAnnounced"], 24);
+  EXPECT_LT(problems[0]["framesArrived"].get<int>(), 24);
+  EXPECT_EQ(problems[0]["byteOffset"], cutBytes.size());
+
+  std::string text = dir.Write("page.glm", std::vector<uint8_t>(40, '<'));
+  CommandRun notMovie = Drive(dir, "", false, text);
+  EXPECT_EQ(notMovie.status, 1);
+  problems = Events(Lines(notMovie.out), "movieProblem");
+  ASSERT_EQ(problems.size(), 1u) << notMovie.out;
+  EXPECT_EQ(problems[0]["problem"], "notAMovie");
+}
+
 TEST(Drive, RefusedLocationsAreReportedAndNeverOpened) {
   testing::ScratchDir dir("drive-refused");
   std::string movie = dir.Path("links.glm");

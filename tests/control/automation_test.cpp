@@ -69,7 +69,9 @@ TEST(Automation, TotalFramesFailsForANonMovie) {
   host.PumpUntilDone();
   Variant value;
   EXPECT_EQ(host.Get("TotalFrames", &value), E_FAIL);
-  EXPECT_EQ(host.GetLong("ReadyState"), 3);  // never complete
+  // Loading is over once every byte arrived, so a page waiting for the ready state is not left
+  // at 3; what arrived still is no movie.
+  EXPECT_EQ(host.GetLong("ReadyState"), 4);
 }
 
 TEST(Automation, PlaybackMethodsAndFrameNumber) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace glim::testing {
 
@@ -18,6 +19,7 @@ struct MemoryDownloadService::Transfer {
   bool first = true;
   bool done = false;
   bool allDelivered = false;  // every byte has been offered in an earlier round
+  std::optional<std::string> failAtEnd;  // the failure told after the last byte
 };
 
 class MemoryDownloadService::Binding : public DownloadBinding {
@@ -61,6 +63,9 @@ std::unique_ptr<DownloadBinding> MemoryDownloadService::Begin(std::string_view l
   auto found = files_.find(std::string(location));
   transfer->failed = found == files_.end();
   if (!transfer->failed) transfer->bytes = found->second;
+  if (auto failure = failures_.find(std::string(location)); failure != failures_.end()) {
+    transfer->failAtEnd = failure->second;
+  }
   transfer->sink = sink;
   transfers_.push_back(transfer);
   return std::make_unique<Binding>(transfer);
@@ -85,7 +90,7 @@ bool MemoryDownloadService::Pump(uint32_t, int32_t) {
     if (t->done) continue;
     if (complete && t->read == t->bytes.size()) {
       t->done = true;
-      t->sink->OnStop(true, "");
+      t->sink->OnStop(!t->failAtEnd, t->failAtEnd.value_or(""));
     }
   }
   transfers_.erase(std::remove_if(transfers_.begin(), transfers_.end(), [](const auto& t) { return t->done; }),
@@ -110,61 +115,22 @@ RefPtr<IGlimmora> NewControl() {
 EmbeddedControl::EmbeddedControl(const std::string& baseLocation) : EmbeddedControl(NewControl, baseLocation) {}
 
 EmbeddedControl::EmbeddedControl(const std::function<RefPtr<IGlimmora>()>& create, const std::string& baseLocation) {
-  SetCurrentClock(&clock);
-  SetDownloadService(&downloads);
-  control = create();  // after the clock is set: a control takes the current clock when made
+  control = create();  // after the clock is installed: a control takes the current clock when made
   object = static_cast<GlimmoraControl*>(control.Get());
-
-  HostSite::Create(baseLocation, &site);
-  site->SetNavigateHandler([this](const char16_t* location, const char16_t* target) {
-    observed.push_back("navigate " + TerminatedToUtf8(location) + "|" + TerminatedToUtf8(target));
-    return S_OK;
-  });
-  site->SetRefusedHandler([this](const char16_t* location, const char16_t* reason) {
-    observed.push_back("refused " + TerminatedToUtf8(location) + "|" + TerminatedToUtf8(reason));
-  });
-  RefPtr<OleObject> ole;
-  Query(control.Get(), &ole);
-  ole->SetClientSite(site->ControllingUnknown());
-
+  EXPECT_EQ(container.Embed(control.Get(), baseLocation, this), S_OK);
   DispatchObject::Create(kDGlimmoraEventsInfo, &events);
-  for (const MemberInfo& member : kDGlimmoraEventsInfo.members) {
-    std::string name = member.name;
-    events->Table().Bind(member.dispid, MemberKind::Method, [this, name](const DispatchArgs& args, Variant*) {
-      std::string line = name;
-      for (uint32_t i = 0; i < args.Count(); ++i) {
-        line += i == 0 ? " " : "|";
-        line += args.Count() == 2 ? TerminatedToUtf8(args.String(i) ? args.String(i) : u"") : std::to_string(args.Long(i));
-      }
-      fired.push_back(line);
-      return S_OK;
-    });
-  }
-  RefPtr<ConnectionPointContainer> container;
-  Query(control.Get(), &container);
-  ConnectionPoint* point = nullptr;
-  container->FindConnectionPoint(kIidDGlimmoraEvents, &point);
-  point->Advise(events.Get(), &eventsCookie);
-  point->Release();
 }
 
 EmbeddedControl::~EmbeddedControl() {
-  if (window) {
-    RefPtr<InPlaceObject> inPlace;
-    Query(control.Get(), &inPlace);
-    inPlace->InPlaceDeactivate();
-  }
+  container.Close();
+  if (window) window->SetHandler(nullptr);
   control.Reset();
-  SetDownloadService(nullptr);
-  SetCurrentClock(nullptr);
 }
 
 void EmbeddedControl::Activate() {
   window = std::make_unique<HeadlessWindow>(&clock, 550, 400);
-  window->SetHandler(object);
-  RefPtr<InPlaceObject> inPlace;
-  Query(control.Get(), &inPlace);
-  inPlace->InPlaceActivate(window.get());
+  window->SetHandler(&container);
+  container.Activate(window.get());
   window->PumpPaint();
 }
 

@@ -156,7 +156,7 @@ TEST(Navigation, TheAboutItemOpensTheProjectPageInTheWholeWindow) {
   host.PumpUntilDone();
   host.object->View().SetAboutLocation("https://glimplay.example/");
   host.window->RightClick(SPoint{10, 10});
-  EXPECT_FALSE(host.site->ModelessEnabled() == false);  // switched back on after the menu
+  EXPECT_TRUE(host.modelessEnabled);  // switched back on after the menu
   ASSERT_TRUE(host.window->ChooseMenuItem(kCmdAbout));
   EXPECT_EQ(host.observed, (std::vector<std::string>{"navigate https://glimplay.example/|_top"}));
 }

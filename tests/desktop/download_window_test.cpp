@@ -64,6 +64,18 @@ TEST_F(DownloadWindow, ACutConnectionKeepsWhatWasShown) {
   EXPECT_EQ(Rgb(Shown(Player()), 275, 200), FrameColour(Host().FrameNum()));
 }
 
+TEST_F(DownloadWindow, AFileCutShortPlaysWhatArrivedAndSaysHowMuch) {
+  std::vector<uint8_t> movie = ColourFramesMovie(40);
+  movie.resize(movie.size() - 3);  // the End tag and a byte of the last frame
+  desktop::DesktopOptions options;
+  options.location = scratch.Write("cut.glm", movie);
+  Open(options);
+  ASSERT_TRUE(WaitFor([&] { return window->StatusText().contains("39 of 40 frames arrived"); }))
+      << window->StatusText().toStdString();
+  EXPECT_TRUE(window->ErrorText().isEmpty());
+  EXPECT_NE(err.str().find("cut.glm"), std::string::npos) << err.str();
+}
+
 TEST_F(DownloadWindow, MoviesThatCannotBeShownSayWhy) {
   struct Case {
     std::string location;

@@ -101,15 +101,11 @@ TEST_F(QtDownloadTest, FilesRelativeLocationsAndRefusedSchemes) {
   EXPECT_TRUE(file.ok) << file.message;
   EXPECT_EQ(file.bytes, body);
 
-  std::vector<std::string> observed;
-  service_.SetStopObserver([&](const std::string& location, bool ok, const std::string& message) {
-    observed.push_back(location + (ok ? " ok" : " failed: " + message));
-  });
+  // Refused at Begin with the reason (the control tells its host); the sink hears nothing.
   RecordingSink refused;
   EXPECT_FALSE(service_.Begin("ftp://host/movie.glm", "", &refused, &error));
   EXPECT_NE(error.find("ftp:"), std::string::npos) << error;
-  ASSERT_TRUE(WaitFor([&] { return !observed.empty(); }));  // told later, from the event loop
-  EXPECT_EQ(observed[0].rfind("ftp://host/movie.glm failed: ", 0), 0u) << observed[0];
+  QTest::qWait(20);
   EXPECT_EQ(refused.log, "");
 }
 

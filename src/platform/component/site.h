@@ -3,13 +3,10 @@
 // (navigation) and the in-place frame (modeless dialogs on or off).
 //
 // An object finds a service of its site with FindSiteService<I>(site): first through the site's
-// ServiceProvider (the service id is the interface id), then by querying the site itself. Hosts
-// (the command line's driver, the desktop, tests) use HostSite, which offers all three.
+// ServiceProvider (the service id is the interface id), then by querying the site itself. The
+// player's hosts give it control/host_site.h's HostSite, which offers all three.
 #pragma once
 
-#include <functional>
-#include <string>
-#include <string_view>
 
 #include "platform/component/unknown.h"
 #include "platform/component/wide_string.h"
@@ -59,18 +56,6 @@ class InPlaceFrame : public Unknown {
   virtual HResult EnableModeless(bool enable) = 0;
 };
 
-// Offered by a host's site for hosts that show or log what the player does beyond its events:
-// the frame shown changed, and a location the movie asked to open was refused (with the reason).
-class HostObserver : public Unknown {
- public:
-  static constexpr Guid kIid = GuidFromText("{6A1C0F52-3B8E-4D0A-9C47-2F5E8B1D7A30}");
-
-  virtual void OnFrameChanged(int32_t frame) = 0;
-  virtual void OnNavigationRefused(const char16_t* location, const char16_t* reason) = 0;
-  // A download of the object ended: ok when every byte arrived, else why not.
-  virtual void OnDownloadEnded(bool ok, const char16_t* message) = 0;
-};
-
 // Finds service I of an object's site (see above); E_NOINTERFACE when the site offers none.
 template <class I>
 HResult FindSiteService(Unknown* site, RefPtr<I>* out) {
@@ -87,55 +72,5 @@ HResult FindSiteService(Unknown* site, RefPtr<I>* out) {
   return Query(site, out);
 }
 
-
-// A container's site for one object, with a base location, a navigation handler and a modeless
-// switch. Usage: Create with the document's location (UTF-8; may be empty), set the handlers,
-// give it to the object as its site. Navigate without a handler is E_NOTIMPL.
-class HostSite final
-    : public Component<ClientSite, ServiceProvider, BindHost, HyperlinkFrame, InPlaceFrame, HostObserver> {
- public:
-  using NavigateHandler = std::function<HResult(const char16_t* location, const char16_t* target)>;
-  using ModelessHandler = std::function<void(bool enable)>;
-  using FrameHandler = std::function<void(int32_t frame)>;
-  using RefusedHandler = std::function<void(const char16_t* location, const char16_t* reason)>;
-  using DownloadEndHandler = std::function<void(bool ok, const char16_t* message)>;
-
-  static HResult Create(std::string baseLocation, RefPtr<HostSite>* out);
-
-  HostSite(Unknown* outer, std::string baseLocation)
-      : Component(outer), baseLocation_(std::move(baseLocation)) {}
-
-  const std::string& BaseLocation() const { return baseLocation_; }
-  void SetNavigateHandler(NavigateHandler handler) { navigate_ = std::move(handler); }
-  void SetModelessHandler(ModelessHandler handler) { modeless_ = std::move(handler); }
-  void SetFrameHandler(FrameHandler handler) { frame_ = std::move(handler); }
-  void SetRefusedHandler(RefusedHandler handler) { refused_ = std::move(handler); }
-  void SetDownloadEndHandler(DownloadEndHandler handler) { downloadEnd_ = std::move(handler); }
-  // The last EnableModeless value (true at first).
-  bool ModelessEnabled() const { return modelessEnabled_; }
-
-  HResult QueryService(const Guid& service, const Guid& iid, void** out) override;
-  HResult ResolveLocation(const char16_t* location, Bstr* resolved) override;
-  HResult Navigate(const char16_t* location, const char16_t* target) override;
-  HResult EnableModeless(bool enable) override;
-  void OnFrameChanged(int32_t frame) override {
-    if (frame_) frame_(frame);
-  }
-  void OnNavigationRefused(const char16_t* location, const char16_t* reason) override {
-    if (refused_) refused_(location, reason);
-  }
-  void OnDownloadEnded(bool ok, const char16_t* message) override {
-    if (downloadEnd_) downloadEnd_(ok, message);
-  }
-
- private:
-  std::string baseLocation_;
-  NavigateHandler navigate_;
-  ModelessHandler modeless_;
-  FrameHandler frame_;
-  RefusedHandler refused_;
-  DownloadEndHandler downloadEnd_;
-  bool modelessEnabled_ = true;
-};
 
 }  // namespace glim
