@@ -7,7 +7,7 @@ import numpy as np
 
 GLIMPLAY = os.environ.get("GLIMPLAY_CLI", "glimplay")
 EXAMPLES = os.environ.get("GLIMPLAY_EXAMPLES", "")
-DEMO = os.environ.get("GLIMPLAY_DEMO_MOVIE", os.path.join(EXAMPLES, "demo.glm"))
+DEMO = os.path.join(EXAMPLES, "demo.glm")
 
 
 def example(name):
