@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Frames per second of Movie.render against `glimplay render`, to show what the binding costs.
 
-    PYTHONPATH=build/python /usr/bin/python3 python/bench_render.py [MOVIE] [--cli build/apps/glimplay]
+    PYTHONPATH=build/python /usr/bin/python3 bench/python_render.py [MOVIE] [--cli build/apps/glimplay]
 
 For each size it renders the same frames through the module (in-process, into a NumPy array) and
 through the command line (one process per frame, writing a PNG to /dev/null), and, for the
