@@ -231,8 +231,14 @@ class Movie {
     std::string error;
     if (!OpenMovie(*file_, &header_, &error)) throw MovieError(error);
   }
+  // A file cut short still opens, with a warning: its complete frames render.
   static std::unique_ptr<Movie> FromSource(const py::object& source) {
-    return std::make_unique<Movie>(ReadBytes(source));
+    auto movie = std::make_unique<Movie>(ReadBytes(source));
+    const glim::MovieStream& header = movie->header_;
+    if (!header.IsComplete())
+      Warn(movie->file_->path + ": truncated movie: " + std::to_string(header.Received()) + " of its " +
+           std::to_string(header.Expected()) + " body bytes are there; the frames before the cut are shown");
+    return movie;
   }
 
   const Bytes& File() const { return file_; }
@@ -298,7 +304,8 @@ class StreamingMovie {
     // Renderers and iterators may still hold the older bytes: they keep them, we take a copy.
     if (file_.use_count() > 1) file_ = std::make_shared<MovieFile>(*file_);
     std::const_pointer_cast<MovieFile>(file_)->bytes.insert(file_->bytes.end(), data, data + count);
-    py::gil_scoped_release unlocked;
+    // The probe is this object's own state, so the GIL stays held: two threads appending to one
+    // stream take turns.
     for (size_t at = 0; at < count;) {
       int32_t n = static_cast<int32_t>(std::min<size_t>(count - at, 1 << 20));
       probe_.Append(data + at, n);

@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
       ->type_name("N")
       ->check(glimcli::WholeNumber(0, 63));
   exportCommand->add_option("--bitrate", exportArgs.bitrate,
-                            "Video: an average bit rate in place of --crf, such as 2M or 800k")
+                            "Video: an average bit rate in place of --crf, such as 2M or 800k "
+                            "(default: constant quality)")
       ->type_name("RATE")
       ->excludes(crf);
   exportCommand->add_flag("-q,--quiet", exportArgs.quiet, "Show no progress and no warnings");

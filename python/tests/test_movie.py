@@ -109,7 +109,8 @@ class BadInput(unittest.TestCase):
             data = f.read()
         for keep in (len(data) // 2, len(data) - 3, 40):
             with self.subTest(keep=keep):
-                movie = glimplay.Movie(data[:keep])
+                with self.assertWarnsRegex(UserWarning, "truncated movie"):
+                    movie = glimplay.Movie(data[:keep])
                 self.assertTrue(any("truncated" in w for w in movie.warnings))
                 with warnings.catch_warnings():
                     warnings.simplefilter("ignore")
