@@ -16,6 +16,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl
   emscripten dpkg-dev chromium
+  pybind11-dev python3-dev python3-numpy
+  libavcodec-dev libavformat-dev libavfilter-dev libavutil-dev ffmpeg
 )
 
 missing=()

@@ -85,7 +85,9 @@ int main(int argc, char** argv) {
   exportCommand->add_option("-o,--output", exportArgs.output,
                             "PNG frames: a file pattern with one %d for the frame number, such as "
                             "frame%04d.png (%% is a percent sign). y4m: a .y4m file. - writes to "
-                            "standard output (default for y4m when it is not a terminal)")
+                            "standard output (default for y4m when it is not a terminal). A .mp4 "
+                            "(H.264), .webm (VP9) or .gif file: a video, chosen by the extension, "
+                            "in full-range BT.601 colours at the movie's exact frame rate")
       ->type_name("PATTERN|FILE");
   exportCommand->add_option("--from", exportArgs.from, "First frame (default: 0)")
       ->type_name("N")
@@ -98,6 +100,17 @@ int main(int argc, char** argv) {
                             "BT.601 colours (default: png)")
       ->type_name("png|y4m")
       ->transform(glimcli::OneOf({"png", "y4m"}));
+  CLI::Option* crf = exportCommand->add_option(
+      "--crf", exportArgs.crf,
+      "Video: constant quality, lower is better and larger; H.264 0 to 51 (default 23), VP9 0 to 63 "
+      "(default 31)")
+      ->type_name("N")
+      ->check(glimcli::WholeNumber(0, 63));
+  exportCommand->add_option("--bitrate", exportArgs.bitrate,
+                            "Video: an average bit rate in place of --crf, such as 2M or 800k "
+                            "(default: constant quality)")
+      ->type_name("RATE")
+      ->excludes(crf);
   exportCommand->add_flag("-q,--quiet", exportArgs.quiet, "Show no progress and no warnings");
   glimplay::AddViewOptions(exportCommand, &exportArgs.view);
 

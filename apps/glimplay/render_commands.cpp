@@ -14,6 +14,7 @@
 #include "played_frames.h"
 #include "png_writer.h"
 #include "progress.h"
+#include "video_export.h"
 #include "y4m_writer.h"
 
 namespace glimplay {
@@ -144,6 +145,40 @@ int ExportAsPlayed(const ExportArguments& arguments, const std::string& output, 
   return WritePictures(arguments, output, pattern, pictures);
 }
 
+// A compressed video, chosen by the output's extension (video_export.h).
+int ExportToVideo(const ExportArguments& arguments, const VideoContainer& container,
+                  const glimcli::FileIdentity& movie) {
+  std::string error;
+  if (arguments.format == "y4m")
+    return Report(kExitUsage, "-o " + arguments.output + ": y4m video goes to a .y4m file");
+  if (arguments.asPlayed && (arguments.from != 0 || arguments.to >= 0))
+    return Report(kExitUsage, "export: --from and --to do not apply to --as-played (use --seconds)");
+  if (!glimcli::CheckOutputTarget(arguments.output, {container.extension, container.what}, {movie}, &error))
+    return Report(kExitUsage, error);
+  VideoExportJob job;
+  job.settings.crf = arguments.crf;
+  if (!arguments.bitrate.empty() && !ParseBitrate(arguments.bitrate, &job.settings.bitrate, &error))
+    return Report(kExitUsage, "export: --" + error);
+  if (!CheckVideoSettings(container, job.settings, &error)) return Report(kExitUsage, "export: " + error);
+  MovieFile file;
+  if (!ReadMovieFile(arguments.movie, &file, &error)) return Report(kExitFailed, error);
+  job.file = &file;
+  job.view = ToViewOptions(arguments.view);
+  job.output = arguments.output;
+  job.from = arguments.from;
+  job.to = arguments.to;
+  job.asPlayed = arguments.asPlayed;
+  job.seconds = arguments.seconds;
+  job.progress = !arguments.quiet;
+  if (!arguments.quiet) job.warn = [&file](const std::string& message) { Warn(file, message); };
+  switch (ExportVideo(job, &error)) {
+    case VideoExportStatus::Done: return kExitOk;
+    case VideoExportStatus::BadRequest: return Report(kExitUsage, "export: " + error);
+    case VideoExportStatus::Failed: break;
+  }
+  return Report(kExitFailed, error);
+}
+
 }  // namespace
 
 void AddViewOptions(CLI::App* command, ViewArguments* view) {
@@ -243,6 +278,7 @@ int RunExport(const ExportArguments& arguments) {
   std::string output;
   FramePattern pattern;
   glimcli::FileIdentity movie = glimcli::IdentifyFile(arguments.movie);
+  if (const VideoContainer* video = VideoContainerFor(arguments.output)) return ExportToVideo(arguments, *video, movie);
   if (!CheckExportTarget(arguments, movie, &output, &pattern, &error)) return Report(kExitUsage, error);
 
   if (arguments.asPlayed) return ExportAsPlayed(arguments, output, pattern, movie);

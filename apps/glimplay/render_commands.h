@@ -36,13 +36,15 @@ struct RenderArguments {
 
 struct ExportArguments {
   std::string movie;
-  std::string output;  // pattern such as frame%04d.png, a .y4m file, "-", or empty with y4m
+  std::string output;  // pattern such as frame%04d.png, a .y4m, .mp4, .webm or .gif file, "-", or empty with y4m
   std::string format = "png";
   int32_t from = 0;
   int32_t to = -1;  // -1: the last frame
   bool quiet = false;
   bool asPlayed = false;  // what the player shows over time, instead of every frame in order
   double seconds = 0;     // with asPlayed: how long; 0: until the movie stops, or one pass
+  int crf = -1;           // video: constant quality; -1: the codec's default
+  std::string bitrate;    // video: such as "2M"; empty: not given
   ViewArguments view;
 };
 

@@ -5,7 +5,8 @@
 # With DESKTOP on, the desktop player too: it plays a movie from the prefix (offscreen), and the
 # desktop entry that the installed glimplay registers names programs that exist.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DLIBDIR=lib -DVERSION=x.y.z
-#         -DCXX=c++ -DGENERATOR=Ninja [-DEXTRA_FLAGS=...] [-DDESKTOP=ON] -P check_install.cmake
+#         -DCXX=c++ -DGENERATOR=Ninja [-DEXTRA_FLAGS=...] [-DDESKTOP=ON]
+#         [-DPYTHON=/usr/bin/python3 -DPYTHON_DIR=lib/python3.11/dist-packages] -P check_install.cmake
 
 # Runs a command; stops the test with its output when it fails. Its output is left in OUTPUT.
 function(run)
@@ -58,6 +59,14 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install -B ${consumer} -G ${GENERATO
 run(${CMAKE_COMMAND} --build ${consumer})
 run(${consumer}/consumer ${consumer}/tiny.glm)
 expect_output("${expected}")
+
+# The Python module, from the prefix's package folder, renders with the installed library.
+if(PYTHON)
+  set(ENV{PYTHONPATH} ${prefix}/${PYTHON_DIR})
+  run(${PYTHON} -c "import glimplay; p = glimplay.Movie('${consumer}/tiny.glm').render(0); print(p.shape, glimplay.__file__.startswith('${prefix}/'))")
+  expect_output("(30, 40, 4) True\n")
+  unset(ENV{PYTHONPATH})
+endif()
 
 if(DESKTOP)
   if(NOT EXISTS ${prefix}/bin/glimplay-desktop)
