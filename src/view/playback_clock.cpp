@@ -59,7 +59,7 @@ void PlayerView::ReportFrame() {
 }
 
 void PlayerView::ReportPlayState() {
-  bool playing = stopped == 0;
+  bool playing = stopped_ == 0;
   if (playing == reportedPlaying_) return;
   reportedPlaying_ = playing;
   if (host_) host_->PlayStateChanged(playing);
