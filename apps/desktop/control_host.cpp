@@ -50,6 +50,9 @@ bool ControlHost::Create(const std::string& baseLocation, Callbacks callbacks, s
   site.SetModelessHandler([this](bool enable) {
     if (callbacks_.modeless) callbacks_.modeless(enable);
   });
+  site.SetFrameHandler([this](int32_t frame) {
+    if (callbacks_.frameChanged) callbacks_.frameChanged(frame);
+  });
   return true;
 }
 

@@ -46,6 +46,7 @@ class ControlHost {
     std::function<glim::HResult(const std::string& location, const std::string& target)> navigate;
     std::function<void(const std::string& location, const std::string& reason)> refused;
     std::function<void(bool enable)> modeless;
+    std::function<void(int32_t frame)> frameChanged;  // another frame is shown
   };
 
   ControlHost() = default;

@@ -180,10 +180,18 @@ ControlHost::Callbacks PlayerWindow::HostCallbacks() {
   ControlHost::Callbacks callbacks;
   callbacks.readyState = [this](int32_t state) {
     if (state == 3) ShowLoadState(tr("Loading..."));
+    if (notifications_) notifications_->ReadyStateChanged(state);
   };
-  callbacks.progress = [this](int32_t percent) { ShowLoadState(tr("Loading... %1%").arg(percent)); };
+  callbacks.progress = [this](int32_t percent) {
+    ShowLoadState(tr("Loading... %1%").arg(percent));
+    if (notifications_) notifications_->Progress(percent);
+  };
   callbacks.command = [this](const std::string& command, const std::string& args) { OnCommand(command, args); };
+  callbacks.frameChanged = [this](int32_t frame) {
+    if (notifications_) notifications_->FrameChanged(frame);
+  };
   callbacks.navigate = [this](const std::string& location, const std::string& target) {
+    if (notifications_) notifications_->OpenLocation(location, target);
     PrintJson({{"event", "navigate"}, {"location", QString::fromStdString(location)},
                {"target", QString::fromStdString(target)}});
     QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(location));
@@ -194,6 +202,7 @@ ControlHost::Callbacks PlayerWindow::HostCallbacks() {
   callbacks.refused = [this](const std::string& location, const std::string& reason) {
     PrintJson({{"event", "refused"}, {"location", QString::fromStdString(location)},
                {"reason", QString::fromStdString(reason)}});
+    if (notifications_) notifications_->LocationRefused(location, reason);
     Err() << "glimplay-desktop: refused to open " << location << ": " << reason << "\n";
     ShowStatus(tr("Refused to open %1: %2").arg(QString::fromStdString(location), QString::fromStdString(reason)));
   };
@@ -213,6 +222,7 @@ void PlayerWindow::ShowMovieLocation() {
   setWindowTitle(MovieName(location_));
   pages_->setCurrentWidget(player_);
   statusBar()->clearMessage();
+  if (notifications_) notifications_->MovieChanged(location_);
 }
 
 PropertiesDialog* PlayerWindow::ShowProperties() {
@@ -245,6 +255,7 @@ void PlayerWindow::OnPropertiesApplied() {
 }
 
 void PlayerWindow::OnDownloadStopped(const std::string& location, bool ok, const std::string& message) {
+  if (notifications_) notifications_->DownloadEnded(ok, message);
   if (!ok) {
     Err() << "glimplay-desktop: " << message << "\n";
     ShowLoadState(tr("Download failed"));
@@ -270,6 +281,7 @@ void PlayerWindow::OnDownloadStopped(const std::string& location, bool ok, const
 void PlayerWindow::OnCommand(const std::string& command, const std::string& args) {
   PrintJson({{"event", "GMCommand"}, {"command", QString::fromStdString(command)},
              {"args", QString::fromStdString(args)}});
+  if (notifications_) notifications_->Command(command, args);
   if (options_.onCommand.empty()) return;
   // Exactly two arguments, no shell: nothing the movie sends can change what runs.
   QString program = QString::fromStdString(options_.onCommand);
@@ -322,6 +334,7 @@ void PlayerWindow::ShowError(const std::string& message) {
   pages_->setCurrentWidget(errorPage_);
   ShowLoadState(QString());
   ShowStatus(QString::fromStdString(message));
+  if (notifications_) notifications_->MovieProblemFound(message);
 }
 
 void PlayerWindow::ShowStatus(const QString& text) { statusBar()->showMessage(text); }

@@ -35,6 +35,7 @@
 #include "control_host.h"
 #include "desktop_options.h"
 #include "properties_dialog.h"
+#include "remote_player.h"
 
 class QLabel;
 class QStackedWidget;
@@ -70,6 +71,8 @@ class PlayerWindow : public QMainWindow {
   // The status bar's message, and its load state on the right.
   QString StatusText() const;
   QString LoadStateText() const;
+  // Who hears of what the player does beside the window (the bus); nullptr: nobody.
+  void SetNotifications(PlayerNotifications* notifications) { notifications_ = notifications; }
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -107,6 +110,7 @@ class PlayerWindow : public QMainWindow {
   QPointer<PropertiesDialog> properties_;  // while open
   std::string location_;  // the movie's location as given to the control
   ControlHost host_;
+  PlayerNotifications* notifications_ = nullptr;
 };
 
 }  // namespace desktop
