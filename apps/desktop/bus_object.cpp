@@ -120,7 +120,7 @@ BusObject::~BusObject() {
   if (connection_) connection_->unregisterObject(path_);
 }
 
-bool BusObject::Attach(const QDBusConnection& connection) {
+bool BusObject::Attach(QDBusConnection connection) {
   if (!connection.registerVirtualObject(path_, this, QDBusConnection::SingleNode)) return false;
   connection_ = connection;
   // What a client can read now is what it starts from: only later changes are signalled.

@@ -105,7 +105,7 @@ class BusObject : public QDBusVirtualObject {
   BusObject& operator=(const BusObject&) = delete;
 
   // Registers the object at its path on `connection`; false when the path is taken.
-  [[nodiscard]] bool Attach(const QDBusConnection& connection);
+  [[nodiscard]] bool Attach(QDBusConnection connection);
   const QString& Path() const { return path_; }
 
   // Compares the properties with what was last sent on the next turn of the event loop.

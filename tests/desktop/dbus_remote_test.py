@@ -106,15 +106,18 @@ def png_pixel(path, x_fraction, y_fraction):
 
 
 def start_player(work, *args, env_extra=None):
+    """A player with its own cache folder under `work`; its output in `work`/players."""
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CACHE_HOME=os.path.join(work, "cache"))
     env.update(env_extra or {})
-    out = open(os.path.join(work, f"player{len(os.listdir(work))}.out"), "w+")
+    players = os.path.join(work, "players")
+    os.makedirs(players, exist_ok=True)
+    out = open(os.path.join(players, f"player{len(os.listdir(players))}.out"), "w+")
     return subprocess.Popen([DESKTOP, *args], env=env, stdout=out, stderr=subprocess.PIPE, text=True)
 
 
 def test_mpris(work, movie):
-    status = wait_for("the player on the bus", lambda: playerctl("status", check=False))
-    expect(status == "Paused", f"a movie shown and not playing is Paused, not {status!r}")
+    # A movie shown and not playing (Play=false) is Paused; before its first frame it is Stopped.
+    wait_for("the player on the bus, Paused", lambda: playerctl("status", check=False) == "Paused")
 
     # Metadata: the length from 40 frames at 10 per second, the name, the location and a poster.
     art = wait_for("the poster", lambda: playerctl("metadata", "mpris:artUrl", check=False))
@@ -211,17 +214,15 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         movie = os.path.join(work, "remote.glm")
         run(glmc, source, "-o", movie)
-        players = os.path.join(work, "players")
-        os.mkdir(players)
         monitor_log = os.path.join(work, "monitor.log")
         monitor = subprocess.Popen(["dbus-monitor", "--session", f"type='signal',interface='{INTERFACE}'"],
                                    stdout=open(monitor_log, "w"), stderr=subprocess.DEVNULL)
-        first = start_player(players, "--param", "Play=false", movie)
+        first = start_player(work, "--param", "Play=false", movie)
         try:
             test_mpris(work, movie)
             test_own_interface(work, monitor_log)
-            test_second_player(players)
-            test_without_bus(players, movie)
+            test_second_player(work)
+            test_without_bus(work, movie)
             run("busctl", "--user", "call", MPRIS, "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2", "Quit")
             expect(first.wait(timeout=10) == 0, "Quit ends the player")
         except Failure as failure:
