@@ -115,7 +115,7 @@ def start_player(work, *args, env_extra=None):
     return subprocess.Popen([DESKTOP, *args], env=env, stdout=out, stderr=subprocess.PIPE, text=True)
 
 
-def test_mpris(work, movie):
+def test_mpris(work, movie, monitor_log):
     # A movie shown and not playing (Play=false) is Paused; before its first frame it is Stopped.
     wait_for("the player on the bus, Paused", lambda: playerctl("status", check=False) == "Paused")
 
@@ -133,6 +133,9 @@ def test_mpris(work, movie):
     playerctl("position", "2.5")
     expect(wait_for("frame 25", lambda: frame_num() == "i 25"), "a position goes to its frame")
     expect(float(playerctl("position")) == 2.5, "the position of frame 25 is 2.5 s")
+    wait_for("Seeked", lambda: "member=Seeked" in open(monitor_log).read())
+    text = open(monitor_log).read()
+    expect("int64 2500000" in text[text.index("member=Seeked"):], "Seeked tells the new position")
 
     playerctl("play-pause")
     expect(wait_for("Playing", lambda: playerctl("status") == "Playing"), "play-pause plays")
@@ -215,11 +218,12 @@ def main():
         movie = os.path.join(work, "remote.glm")
         run(glmc, source, "-o", movie)
         monitor_log = os.path.join(work, "monitor.log")
-        monitor = subprocess.Popen(["dbus-monitor", "--session", f"type='signal',interface='{INTERFACE}'"],
+        monitor = subprocess.Popen(["dbus-monitor", "--session", f"type='signal',interface='{INTERFACE}'",
+                                    "type='signal',member='Seeked'"],
                                    stdout=open(monitor_log, "w"), stderr=subprocess.DEVNULL)
         first = start_player(work, "--param", "Play=false", movie)
         try:
-            test_mpris(work, movie)
+            test_mpris(work, movie, monitor_log)
             test_own_interface(work, monitor_log)
             test_second_player(work)
             test_without_bus(work, movie)
