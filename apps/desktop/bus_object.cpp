@@ -311,7 +311,7 @@ const BusProperty* BusObject::FindProperty(const BusInterface& interface, const 
 }
 
 void BusObject::Reply(const QDBusMessage& call, const BusReply& reply) {
-  if (!connection_ || call.isReplyRequired() == false) return;
+  if (!connection_ || !call.isReplyRequired()) return;
   if (reply.error) {
     connection_->send(call.createErrorReply(reply.error->name, reply.error->message));
   } else {

@@ -40,7 +40,6 @@ class DesktopBus final : public PlayerNotifications {
   // The names taken, "" before Start.
   const QString& MprisName() const { return mprisName_; }
   const QString& PlayerName() const { return playerName_; }
-  MprisService& Mpris() { return mpris_; }
 
   void ReadyStateChanged(int32_t state) override;
   void Progress(int32_t percent) override;

@@ -61,9 +61,6 @@ class MprisService final : public PlayerNotifications {
   [[nodiscard]] bool Attach(const QDBusConnection& connection);
   void Poll();
 
-  // The poster written for the current movie, "" until there is one.
-  const QString& PosterPath() const { return posterPath_; }
-
   void ReadyStateChanged(int32_t state) override;
   void Progress(int32_t) override {}
   void Command(const std::string&, const std::string&) override {}
@@ -93,7 +90,7 @@ class MprisService final : public PlayerNotifications {
   int32_t lastFrame_ = -1;         // the frame last reported
   bool stopped_ = false;           // Stop was called and nothing has moved since
   bool posterPending_ = false;     // a poster is to be written on the next turn
-  QString posterPath_;
+  QString posterPath_;             // the current movie's poster, "" until written
 };
 
 }  // namespace desktop
