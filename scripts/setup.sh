@@ -13,6 +13,7 @@ PACKAGES=(
   libpugixml-dev librsvg2-bin
   libcairo2-dev
   qt6-base-dev xvfb xauth
+  dbus dbus-daemon playerctl systemd libglib2.0-bin
   clang libclang-rt-14-dev
   shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl
   emscripten dpkg-dev chromium

@@ -61,8 +61,8 @@ std::string MismatchMessage(const std::string& what) {
   return name + " needs a value";
 }
 
-// Breaks `text` into lines of at most `width` characters at spaces (a longer word stands alone).
-std::string Wrap(const std::string& text, size_t width) {
+// Breaks one line into lines of at most `width` characters at spaces (a longer word stands alone).
+std::string WrapLine(const std::string& text, size_t width) {
   std::string out;
   size_t lineStart = 0;
   size_t at = 0;
@@ -78,6 +78,21 @@ std::string Wrap(const std::string& text, size_t width) {
     at = end + 1;
   }
   return out;
+}
+
+// Wraps each line of `text` to `width`; a line that starts with two spaces (an example to paste)
+// stands as it is.
+std::string Wrap(const std::string& text, size_t width) {
+  std::string out;
+  size_t start = 0;
+  while (true) {
+    size_t newline = text.find('\n', start);
+    std::string line = text.substr(start, newline == std::string::npos ? std::string::npos : newline - start);
+    out += line.rfind("  ", 0) == 0 ? line : WrapLine(line, width);
+    if (newline == std::string::npos) return out;
+    out += '\n';
+    start = newline + 1;
+  }
 }
 
 // CLI11's layout, with descriptions and the footer wrapped to the help's width (CLI11 indents

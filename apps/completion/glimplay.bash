@@ -25,7 +25,7 @@ _glimplay() {
     export) options="-o --output --from --to --format --as-played --seconds --crf --bitrate -q --quiet $view --help" ;;
     drive) options="--width --height --script --param --base --download-chunk --download-interval --progid --help" ;;
     bench) options="--width --height --quality --frames --full --json --help" ;;
-    play) options="--param --width --height --fullscreen --on-command --help" ;;
+    play) options="--param --width --height --fullscreen --on-command --no-dbus --help" ;;
     register|unregister) options="--registry --user --system --help" ;;
     *) return ;;
   esac

@@ -34,7 +34,10 @@ ParseOutcome ParseDesktopOptions(const QStringList& arguments, DesktopOptions* o
                                QStringLiteral("Run PROGRAM with two arguments (command, args) for every "
                                               "GMCommand the movie sends."),
                                QStringLiteral("PROGRAM"));
-  parser.addOptions({param, width, height, fullScreen, onCommand});
+  QCommandLineOption noDbus(QStringLiteral("no-dbus"),
+                            QStringLiteral("Leave the session bus alone: the player cannot be driven over D-Bus "
+                                           "(its own interface and the media-player remote)."));
+  parser.addOptions({param, width, height, fullScreen, onCommand, noDbus});
   parser.addPositionalArgument(QStringLiteral("LOCATION"),
                                QStringLiteral("A movie file, or an http:, https: or file: location."),
                                QStringLiteral("[LOCATION]"));
@@ -72,6 +75,7 @@ ParseOutcome ParseDesktopOptions(const QStringList& arguments, DesktopOptions* o
   }
   options->fullScreen = parser.isSet(fullScreen);
   options->onCommand = parser.value(onCommand).toStdString();
+  options->noDbus = parser.isSet(noDbus);
   return ParseOutcome::kRun;
 }
 

@@ -1,6 +1,6 @@
 // The desktop player's command line:
 //   glimplay-desktop [LOCATION] [--param NAME=VALUE ...] [--width W] [--height H]
-//                    [--fullscreen] [--on-command PROGRAM]
+//                    [--fullscreen] [--on-command PROGRAM] [--no-dbus]
 // LOCATION is a movie file or an http:, https: or file: location; without one the window opens
 // empty, ready for Open File.
 #pragma once
@@ -21,6 +21,7 @@ struct DesktopOptions {
   int height = 0;  // 0: the movie's frame height (or 400)
   bool fullScreen = false;
   std::string onCommand;  // a program run for every GMCommand; empty: none
+  bool noDbus = false;    // leave the session bus alone (no remote control)
 };
 
 enum class ParseOutcome { kRun, kExit, kUsageError };

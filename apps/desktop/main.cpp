@@ -2,9 +2,12 @@
 #include <QApplication>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
+#include "desktop_bus.h"
 #include "desktop_options.h"
 #include "player_window.h"
+#include "window_remote.h"
 
 namespace {
 
@@ -48,10 +51,21 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   desktop::DesktopPlatform platform;
   desktop::PlayerWindow window(&platform, options);
+  // Remote control over the session bus; without a bus the player plays all the same.
+  desktop::WindowRemote remote(&window);
+  std::unique_ptr<desktop::DesktopBus> bus;
+  if (!options.noDbus) {
+    bus = std::make_unique<desktop::DesktopBus>(&remote);
+    std::string warning;
+    if (!bus->Start(&warning)) std::cerr << "glimplay-desktop: warning: " << warning << "\n";
+    window.SetNotifications(bus.get());
+  }
   if (options.fullScreen) {
     window.SetFullScreen(true);
   } else {
     window.show();
   }
-  return QApplication::exec();
+  int status = QApplication::exec();
+  window.SetNotifications(nullptr);  // the bus goes before the window
+  return status;
 }

@@ -186,11 +186,20 @@ void PlayerWindow::CallControl(glim::DispId method, std::optional<int32_t> argum
 
 void PlayerWindow::ReadyStateChanged(int32_t state) {
   if (state == 3) ShowLoadState(tr("Loading..."));
+  if (notifications_) notifications_->ReadyStateChanged(state);
 }
 
-void PlayerWindow::Progress(int32_t percent) { ShowLoadState(tr("Loading... %1%").arg(percent)); }
+void PlayerWindow::Progress(int32_t percent) {
+  ShowLoadState(tr("Loading... %1%").arg(percent));
+  if (notifications_) notifications_->Progress(percent);
+}
+
+void PlayerWindow::FrameChanged(int32_t frame) {
+  if (notifications_) notifications_->FrameChanged(frame);
+}
 
 glim::HResult PlayerWindow::OpenLocation(const std::string& location, const std::string& target) {
+  if (notifications_) notifications_->OpenLocation(location, target);
   PrintJson({{"event", "navigate"}, {"location", QString::fromStdString(location)},
              {"target", QString::fromStdString(target)}});
   QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(location));
@@ -202,6 +211,7 @@ glim::HResult PlayerWindow::OpenLocation(const std::string& location, const std:
 void PlayerWindow::LocationRefused(const std::string& location, const std::string& reason) {
   PrintJson({{"event", "refused"}, {"location", QString::fromStdString(location)},
              {"reason", QString::fromStdString(reason)}});
+  if (notifications_) notifications_->LocationRefused(location, reason);
   Err() << "glimplay-desktop: refused to open " << location << ": " << reason << "\n";
   ShowStatus(tr("Refused to open %1: %2").arg(QString::fromStdString(location), QString::fromStdString(reason)));
 }
@@ -220,6 +230,7 @@ void PlayerWindow::ShowMovieLocation() {
   setWindowTitle(MovieName(location_));
   pages_->setCurrentWidget(player_);
   statusBar()->clearMessage();
+  if (notifications_) notifications_->MovieChanged(location_);
 }
 
 PropertiesDialog* PlayerWindow::ShowProperties() {
@@ -252,6 +263,7 @@ void PlayerWindow::OnPropertiesApplied() {
 }
 
 void PlayerWindow::DownloadEnded(const std::string& location, bool ok, const std::string& message) {
+  if (notifications_) notifications_->DownloadEnded(ok, message);
   if (!ok) {
     Err() << "glimplay-desktop: " << message << "\n";
     ShowLoadState(tr("Download failed"));
@@ -286,11 +298,16 @@ void PlayerWindow::MovieProblemFound(const glim::MovieProblem& problem) {
     Err() << "glimplay-desktop: " << ShownLocation(problem.location) << ": " << text.toStdString() << "\n";
   }
   ShowStatus(text);
+  // A movie that cannot be shown at all reaches the remote through the error page (ShowError).
+  if (notifications_ && problem.kind == glim::MovieProblemKind::kCutShort) {
+    notifications_->MovieProblemFound(text.toStdString());
+  }
 }
 
 void PlayerWindow::Command(const std::string& command, const std::string& args) {
   PrintJson({{"event", "GMCommand"}, {"command", QString::fromStdString(command)},
              {"args", QString::fromStdString(args)}});
+  if (notifications_) notifications_->Command(command, args);
   if (options_.onCommand.empty()) return;
   // Exactly two arguments, no shell: nothing the movie sends can change what runs.
   QString program = QString::fromStdString(options_.onCommand);
@@ -343,6 +360,7 @@ void PlayerWindow::ShowError(const std::string& message) {
   pages_->setCurrentWidget(errorPage_);
   ShowLoadState(QString());
   ShowStatus(QString::fromStdString(message));
+  if (notifications_) notifications_->MovieProblemFound(message);
 }
 
 void PlayerWindow::ShowStatus(const QString& text) { statusBar()->showMessage(text); }

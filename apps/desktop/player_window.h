@@ -36,6 +36,7 @@
 #include "control_host.h"
 #include "desktop_options.h"
 #include "properties_dialog.h"
+#include "remote_player.h"
 
 class QLabel;
 class QStackedWidget;
@@ -72,6 +73,8 @@ class PlayerWindow : public QMainWindow, private glim::ContainerClient {
   // The status bar's message, and its load state on the right.
   QString StatusText() const;
   QString LoadStateText() const;
+  // Who hears of what the player does beside the window (the bus); nullptr: nobody.
+  void SetNotifications(PlayerNotifications* notifications) { notifications_ = notifications; }
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -84,6 +87,7 @@ class PlayerWindow : public QMainWindow, private glim::ContainerClient {
   // ContainerClient
   void ReadyStateChanged(int32_t state) override;
   void Progress(int32_t percent) override;
+  void FrameChanged(int32_t frame) override;
   void Command(const std::string& command, const std::string& args) override;
   glim::HResult OpenLocation(const std::string& location, const std::string& target) override;
   void LocationRefused(const std::string& location, const std::string& reason) override;
@@ -114,6 +118,7 @@ class PlayerWindow : public QMainWindow, private glim::ContainerClient {
   QPointer<PropertiesDialog> properties_;  // while open
   std::string location_;  // the movie's location as given to the control
   ControlHost host_;
+  PlayerNotifications* notifications_ = nullptr;
 };
 
 }  // namespace desktop

@@ -28,6 +28,7 @@ std::vector<std::string> DesktopArguments(const std::string& program, const Play
   if (play.height > 0) args.insert(args.end(), {"--height", std::to_string(play.height)});
   if (play.fullScreen) args.push_back("--fullscreen");
   if (!play.onCommand.empty()) args.insert(args.end(), {"--on-command", play.onCommand});
+  if (play.noDbus) args.push_back("--no-dbus");
   args.insert(args.end(), {"--", play.location});  // a location may start with '-'
   return args;
 }
@@ -45,6 +46,21 @@ CLI::App* AddPlayCommand(CLI::App* app, PlayArguments* play) {
   command->add_flag("--fullscreen", play->fullScreen, "Start in full screen");
   command->add_option("--on-command", play->onCommand,
                       "Run PROGRAM with two arguments (command, args) for every GMCommand of the movie");
+  command->add_flag("--no-dbus", play->noDbus, "Leave the session bus alone: no remote control over D-Bus");
+  command->footer(
+      "Scripts, media keys, panels and playerctl drive the player over the session bus: as a media "
+      "player (MPRIS 2.2, bus name org.mpris.MediaPlayer2.glimplay, object /org/mpris/MediaPlayer2) and "
+      "through its own interface org.glimplay.Player1 (bus name org.glimplay.Player, object "
+      "/org/glimplay/Player), which has every property and method of the player control, OpenLocation, "
+      "and its events as signals. A second player adds .instance<PID> to both names. For example:\n"
+      "\n"
+      "  playerctl -p glimplay play-pause\n"
+      "  playerctl -p glimplay position 2.5\n"
+      "  playerctl -p glimplay metadata\n"
+      "  busctl --user get-property org.glimplay.Player /org/glimplay/Player org.glimplay.Player1 TotalFrames\n"
+      "  busctl --user set-property org.glimplay.Player /org/glimplay/Player org.glimplay.Player1 Loop b false\n"
+      "  busctl --user call org.glimplay.Player /org/glimplay/Player org.glimplay.Player1 Zoom i 50\n"
+      "  gdbus monitor --session --dest org.glimplay.Player");
   return command;
 }
 

@@ -17,6 +17,7 @@ struct PlayArguments {
   int height = 0;
   bool fullScreen = false;
   std::string onCommand;
+  bool noDbus = false;
 };
 
 CLI::App* AddPlayCommand(CLI::App* app, PlayArguments* arguments);

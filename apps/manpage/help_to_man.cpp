@@ -6,7 +6,9 @@
 // The page holds the tool's help and, for a tool with commands, each command's help (TOOL
 // COMMAND --help) in a section of its own. The help is read in CLI11's layout: a description
 // line, "Usage: ...", groups such as "Options:" whose entries start two spaces in, with their
-// description in a second column or on lines indented further, and a closing paragraph.
+// description in a second column or on lines indented further, and a closing text: its lines
+// are joined into paragraphs, except lines indented by two spaces (examples), which stand as
+// they are. A command's closing text follows its options.
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -64,6 +66,7 @@ Help ParseHelp(const std::string& text) {
     if (line.empty()) {
       group = nullptr;
       inFooter = !help.groups.empty();
+      if (inFooter && !help.footer.empty()) help.footer += '\n';
       continue;
     }
     if (line.rfind("Usage: ", 0) == 0) {
@@ -78,7 +81,7 @@ Help ParseHelp(const std::string& text) {
     } else if (group && !group->entries.empty()) {
       Join(&group->entries.back().text, Trimmed(line));  // a description's next line
     } else if (inFooter) {
-      Join(&help.footer, Trimmed(line));
+      help.footer += line + '\n';  // laid out by FooterRoff
     } else {
       Join(&help.description, Trimmed(line));
     }
@@ -98,6 +101,39 @@ std::string Roff(const std::string& text) {
     else out += c;
   }
   if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
+  return out;
+}
+
+// The closing text's raw lines as roff: prose lines joined into paragraphs, lines indented by two
+// spaces kept as they are (examples to paste).
+std::string FooterRoff(const std::string& footer) {
+  std::string out, paragraph;
+  bool literal = false;
+  auto endParagraph = [&] {
+    if (!paragraph.empty()) out += ".PP\n" + Roff(paragraph) + "\n";
+    paragraph.clear();
+  };
+  for (const std::string& line : glimcli::SplitLines(footer)) {
+    bool example = line.rfind("  ", 0) == 0;
+    if (example != literal) {
+      if (example) {
+        endParagraph();
+        out += ".PP\n.nf\n";
+      } else {
+        out += ".fi\n";
+      }
+      literal = example;
+    }
+    if (example) {
+      out += Roff(line.substr(2)) + "\n";
+    } else if (Trimmed(line).empty()) {
+      endParagraph();
+    } else {
+      Join(&paragraph, Trimmed(line));
+    }
+  }
+  if (literal) out += ".fi\n";
+  endParagraph();
   return out;
 }
 
@@ -159,9 +195,10 @@ int main(int argc, char** argv) {
       Help sub = ParseHelp(commandHelp);
       page << ".SS " << Roff(sub.usage) << "\n" << Roff(sub.description) << "\n";
       WriteGroups(page, sub, true);
+      if (!sub.footer.empty()) page << FooterRoff(sub.footer);
     }
   }
-  if (!help.footer.empty()) page << ".SH NOTES\n" << Roff(help.footer) << "\n";
+  if (!help.footer.empty()) page << ".SH NOTES\n" << FooterRoff(help.footer);
   page.close();
   if (!page) {
     std::cerr << "help-to-man: cannot write " << argv[2] << "\n";
