@@ -121,7 +121,8 @@ PlayerWindow::PlayerWindow(DesktopPlatform* platform, const DesktopOptions& opti
     location_ = LocationOf(options_.location);
     if (QSize frame = LocalFrameSize(location_); frame.isValid()) size = frame;
     setWindowTitle(MovieName(location_));
-    host_.SetMovie(location_);
+    // The control takes any location; whether it downloads is told by OnDownloadStopped.
+    (void)host_.SetMovie(location_);
   }
   if (options_.width > 0) size.setWidth(options_.width);
   if (options_.height > 0) size.setHeight(options_.height);
@@ -222,7 +223,7 @@ void PlayerWindow::ModelessChanged(bool enable) { menuBar()->setEnabled(enable);
 void PlayerWindow::Open(const std::string& pathOrLocation) {
   location_ = LocationOf(pathOrLocation);
   ShowMovieLocation();
-  host_.SetMovie(location_);
+  (void)host_.SetMovie(location_);  // as above: a failed download is reported when it ends
 }
 
 // A new movie: its name as the title, the picture instead of an earlier error.
@@ -329,7 +330,10 @@ bool PlayerWindow::ExportFrame(const QString& path, std::string* error) {
     return false;
   }
   glim::ImageDeviceContext dc(&image);
-  host_.DrawFrame(&dc, glim::SRect{0, width, 0, height});
+  if (glim::Failed(host_.DrawFrame(&dc, glim::SRect{0, width, 0, height}))) {
+    *error = "the player could not draw its frame";
+    return false;
+  }
   if (!SurfaceToImage(image).save(path, "PNG")) {
     *error = path.toStdString() + ": cannot be written";
     return false;

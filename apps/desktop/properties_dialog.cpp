@@ -200,7 +200,7 @@ PropertiesDialog::PropertiesDialog(glim::Unknown* control, QWidget* parent) : QD
 }
 
 PropertiesDialog::~PropertiesDialog() {
-  if (page_) page_->SetObjects(0, nullptr);
+  if (page_) (void)page_->SetObjects(0, nullptr);  // releasing the objects cannot fail
 }
 
 // As a container makes a page: the class factory of its class id, the object, its selection.
@@ -258,8 +258,10 @@ void PropertiesDialog::UpdateButtons() { apply_->setEnabled(page_->IsPageDirty()
 
 void PropertiesDialog::Apply() {
   if (!loaded_ || page_->IsPageDirty() != glim::S_OK) return;
-  page_->Apply();
-  page_->Activate();
+  // The page applies each member on its own and always answers S_OK; loading again answers
+  // S_FALSE only without a player, and then the widgets keep what they show.
+  (void)page_->Apply();
+  (void)page_->Activate();
   ShowPageState();
   UpdateButtons();
   if (applied_) applied_();

@@ -248,7 +248,9 @@ int RunDrive(const DriveArguments& arguments) {
     std::cerr << "glimplay: " << error << "\n";
     return 1;
   }
-  if (!arguments.location.empty()) host.Open(arguments.location);
+  // The control takes any location (it fails only when memory runs out, and then the header
+  // check below reports the movie as missing); whether it downloads is told by DownloadError.
+  if (!arguments.location.empty()) (void)host.Open(arguments.location);
   int32_t width = 0, height = 0;
   ChooseWindowSize(arguments, arguments.base, &width, &height);
   host.Activate(width, height);

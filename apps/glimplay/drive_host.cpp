@@ -119,7 +119,9 @@ void DriveHost::Activate(int32_t width, int32_t height) {
     Print({{"event", "menu"}, {"menu", menu.resourceId}, {"items", items}});
   };
   downloading_ = true;
-  container_.Activate(window_.get());
+  // A control that cannot be activated shows and downloads nothing: the header wait below ends
+  // without a header, which the caller reports.
+  (void)container_.Activate(window_.get());
   // The movie's first bytes: at once for a local file, within real time for the network.
   auto start = std::chrono::steady_clock::now();
   PumpDownloads();
@@ -180,11 +182,11 @@ glim::HResult DriveHost::Call(const std::string& name, const std::vector<std::st
 }
 
 Json DriveHost::SaveBag() {
-  glim::RefPtr<glim::MemoryPropertyBag> bag;
-  glim::MemoryPropertyBag::Create(&bag);
-  glim::RefPtr<glim::PersistPropertyBag> persist;
-  glim::Query(container_.Control(), &persist);
   Json values = Json::object();
+  glim::RefPtr<glim::MemoryPropertyBag> bag;
+  glim::RefPtr<glim::PersistPropertyBag> persist;
+  if (glim::Failed(glim::MemoryPropertyBag::Create(&bag)) || glim::Failed(glim::Query(container_.Control(), &persist)))
+    return values;
   if (persist && glim::Succeeded(persist->Save(bag.Get(), false, true))) {
     for (size_t i = 0; i < bag->Count(); ++i)
       values[glim::StringToUtf8(bag->NameAt(i).c_str(), static_cast<uint32_t>(bag->NameAt(i).size()))] =
@@ -198,8 +200,8 @@ glim::HResult DriveHost::SaveBinary(const std::string& path) {
   glim::HResult hr = glim::FileStream::Open(path, glim::FileMode::CreateWrite, &file);
   if (glim::Failed(hr)) return hr;
   glim::RefPtr<glim::PersistStreamInit> persist;
-  glim::Query(container_.Control(), &persist);
-  return persist ? persist->Save(file.Get(), false) : glim::E_NOINTERFACE;
+  if (glim::Failed(glim::Query(container_.Control(), &persist)) || !persist) return glim::E_NOINTERFACE;
+  return persist->Save(file.Get(), false);
 }
 
 glim::HResult DriveHost::LoadBinary(const std::string& path) {
@@ -207,8 +209,8 @@ glim::HResult DriveHost::LoadBinary(const std::string& path) {
   glim::HResult hr = glim::FileStream::Open(path, glim::FileMode::Read, &file);
   if (glim::Failed(hr)) return hr;
   glim::RefPtr<glim::PersistStreamInit> persist;
-  glim::Query(container_.Control(), &persist);
-  hr = persist ? persist->Load(file.Get()) : glim::E_NOINTERFACE;
+  bool persists = glim::Succeeded(glim::Query(container_.Control(), &persist)) && persist;
+  hr = persists ? persist->Load(file.Get()) : glim::E_NOINTERFACE;
   PumpDownloads();
   return hr;
 }

@@ -143,7 +143,9 @@ HResult Zoom(GlimmoraControl& c, const DispatchArgs& a) {
   return S_OK;
 }
 
-HResult Pan(GlimmoraControl& c, const DispatchArgs& a) { return c.View().PanBy(a.Long(0), a.Long(1), a.Long(2)); }
+HResult Pan(GlimmoraControl& c, const DispatchArgs& a) {
+  return static_cast<HResult>(c.View().PanBy(a.Long(0), a.Long(1), a.Long(2)));  // always 0 (S_OK)
+}
 HResult Play(GlimmoraControl& c, const DispatchArgs&) { return c.Play(); }
 HResult Stop(GlimmoraControl& c, const DispatchArgs&) { return c.Stop(); }
 

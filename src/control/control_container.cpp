@@ -25,9 +25,12 @@ HResult ControlContainer::Embed(Unknown* object, const std::string& baseLocation
   RefPtr<OleObject> ole;
   if (Failed(hr = Query(control.Get(), &ole))) return hr;
   if (Failed(hr = HostSite::Create(baseLocation, client, &site_))) return hr;
+  if (Failed(hr = ole->SetClientSite(site_->ControllingUnknown()))) {
+    site_.Reset();  // a control that refuses its site is not embedded
+    return hr;
+  }
   control_ = std::move(control);
   client_ = client;
-  ole->SetClientSite(site_->ControllingUnknown());
   ListenToEvents();
   return S_OK;
 }
@@ -69,8 +72,9 @@ HResult ControlContainer::LoadParams(const std::vector<std::pair<std::string, st
     UniqueString wideName(Utf8ToString(name));
     if (!wideName.Get()) return E_OUTOFMEMORY;
     Variant text = VariantFromUtf8(value);
-    bag->Write(wideName.Get(), &text);
+    HResult written = text.type == VarType::String ? bag->Write(wideName.Get(), &text) : E_OUTOFMEMORY;
     VariantClear(&text);
+    if (Failed(written)) return written;  // a parameter lost would load a page other than the one given
   }
   return persist->Load(bag.Get());
 }
@@ -128,14 +132,16 @@ HResult ControlContainer::DrawFrame(DeviceContext* dc, const SRect& bounds) {
 }
 
 void ControlContainer::Close() {
-  if (inPlace_ && active_) inPlace_->InPlaceDeactivate();
+  // Each step of taking the control down goes ahead whatever the control answers: the
+  // container lets go of it at the end.
+  if (inPlace_ && active_) (void)inPlace_->InPlaceDeactivate();
   active_ = false;
   inPlace_.Reset();
-  if (eventPoint_) eventPoint_->Unadvise(eventCookie_);
+  if (eventPoint_) (void)eventPoint_->Unadvise(eventCookie_);
   eventPoint_.Reset();
   if (control_) {
     RefPtr<OleObject> ole;
-    if (Succeeded(Query(control_.Get(), &ole))) ole->SetClientSite(nullptr);
+    if (Succeeded(Query(control_.Get(), &ole))) (void)ole->SetClientSite(nullptr);
   }
   control_.Reset();
   sink_.Reset();

@@ -41,7 +41,9 @@ HResult GlimmoraControl::SetMovie(const char* location) {
   movieUrl_ = location;
   AbortBinding();  // the old movie's data must not reach the new one
   view_.ResetForNewMovie();
-  StartDownload();
+  // The location is the control's either way; a download that cannot begin leaves the ready
+  // state at 3, as one that fails later does.
+  (void)StartDownload();
   return S_OK;
 }
 

@@ -105,7 +105,7 @@ class ControlFramework
   intptr_t WindowProc(PlatformWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) override {
     if (window != window_) return window->DefaultProc(message, wParam, lParam);
     intptr_t result = 0;
-    WindowMessage(message, wParam, lParam, &result);
+    (void)WindowMessage(message, wParam, lParam, &result);  // fails only for another window: checked above
     return result;
   }
 
@@ -128,9 +128,9 @@ class ControlFramework
     (void)saveAllProperties;
     if (!bag) return E_POINTER;
     Variant x = VariantFromI4(extentX_), y = VariantFromI4(extentY_);
-    bag->Write(u"_ExtentX", &x);
-    bag->Write(u"_ExtentY", &y);
-    HResult hr = SaveTextState(bag);
+    HResult hr = bag->Write(u"_ExtentX", &x);
+    if (Succeeded(hr)) hr = bag->Write(u"_ExtentY", &y);
+    if (Succeeded(hr)) hr = SaveTextState(bag);
     if (clearDirty && Succeeded(hr)) dirty_ = false;
     return hr;
   }
@@ -202,7 +202,10 @@ class ControlFramework
   Unknown* Site() const { return site_.Get(); }
   void SetDirty() { dirty_ = true; }
   bool Dirty() const { return dirty_; }
-  void FireEvent(DispId id, const Variant* args, uint32_t count) { glim::FireEvent(&events_, id, args, count); }
+  // Events carry at most kMaxParams arguments (the only failure), and sinks' answers are theirs.
+  void FireEvent(DispId id, const Variant* args, uint32_t count) {
+    (void)glim::FireEvent(&events_, id, args, count);
+  }
   void NotifyChanged(DispId id) { NotifyPropertyChanged(&propertyNotify_, id); }
 
   // Starts downloading `location` (resolved against the container's document through the

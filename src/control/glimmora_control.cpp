@@ -28,7 +28,7 @@ GlimmoraControl::~GlimmoraControl() {
 
 HResult GlimmoraControl::OnDraw(DeviceContext* dc, const SRect& bounds, const SRect* windowBounds,
                                 bool targetDevice) {
-  return view_.DrawForContainer(dc, bounds, windowBounds, targetDevice);
+  return static_cast<HResult>(view_.DrawForContainer(dc, bounds, windowBounds, targetDevice));  // always S_OK
 }
 
 intptr_t GlimmoraControl::OnWindowMessage(PlatformWindow* window, uint32_t message, uintptr_t wParam,
@@ -38,7 +38,7 @@ intptr_t GlimmoraControl::OnWindowMessage(PlatformWindow* window, uint32_t messa
 
 bool GlimmoraControl::AfterWindowCreated() {
   view_.AttachWindow(Window());
-  StartDownload();
+  (void)StartDownload();  // as SetMovie: a download that cannot begin leaves the ready state at 3
   return true;
 }
 
@@ -46,13 +46,14 @@ void GlimmoraControl::OnWindowDestroyed() { view_.AttachWindow(nullptr); }
 
 RefPtr<HostObserver> GlimmoraControl::Observer() {
   RefPtr<HostObserver> observer;
-  FindSiteService(Site(), &observer);
+  if (Failed(FindSiteService(Site(), &observer))) return nullptr;  // a site without one
   return observer;
 }
 
 void GlimmoraControl::EnableModeless(bool enable) {
   RefPtr<InPlaceFrame> frame;
-  if (Succeeded(FindSiteService(Site(), &frame)) && frame) frame->EnableModeless(enable);
+  // The frame's answer changes nothing for the menu, which shows either way.
+  if (Succeeded(FindSiteService(Site(), &frame)) && frame) (void)frame->EnableModeless(enable);
 }
 
 void GlimmoraControl::FrameChanged(int32_t frame) {

@@ -166,10 +166,10 @@ TEST_F(ComponentObjectTest, ClassFactoriesCreateObjectsAndTheModuleUnloadsOnlyWh
   ASSERT_EQ(factory->LockServer(true), S_OK);
   ASSERT_EQ(factory->LockServer(true), S_OK);
   EXPECT_EQ(DllCanUnloadNow(), S_FALSE) << "locked";
-  factory->LockServer(false);
+  EXPECT_EQ(factory->LockServer(false), S_OK);
   EXPECT_EQ(DllCanUnloadNow(), S_FALSE) << "still locked once";
-  factory->LockServer(false);
-  factory->LockServer(false);  // one unlock too many is ignored
+  EXPECT_EQ(factory->LockServer(false), S_OK);
+  (void)factory->LockServer(false);  // one unlock too many is ignored (whatever it answers)
   EXPECT_EQ(ModuleLockCount(), 0u);
   EXPECT_EQ(DllCanUnloadNow(), S_OK);
 

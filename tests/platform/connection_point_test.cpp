@@ -106,7 +106,7 @@ TEST_F(ConnectionPointTest, AdvisedSinksHearEventsWithTheirArgumentsInOrderUntil
 
   FireCommand("quit", "now");
   Variant percent = VariantFromI4(50);
-  FireEvent(&source_->events, kDispIdOnProgress, &percent, 1);
+  EXPECT_EQ(FireEvent(&source_->events, kDispIdOnProgress, &percent, 1), S_OK);
   EXPECT_EQ(log_, (std::vector<std::string>{"a GMCommand quit now", "b GMCommand quit now",
                                             "a OnProgress 50", "b OnProgress 50"}));
 

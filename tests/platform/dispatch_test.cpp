@@ -72,7 +72,7 @@ class DispatchTest : public ::testing::Test {
     UniqueString wide = Wide(name);
     const char16_t* names[] = {wide.Get()};
     DispId id = kDispIdUnknown;
-    object_->GetIDsOfNames(kNullGuid, names, 1, 0x409, &id);
+    (void)object_->GetIDsOfNames(kNullGuid, names, 1, 0x409, &id);  // an unknown name leaves kDispIdUnknown
     return id;
   }
 

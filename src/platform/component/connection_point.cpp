@@ -11,13 +11,15 @@ HResult FireEvent(EventConnectionPoint* point, DispId id, const Variant* args, u
     DispParams params;
     params.args = reversed;
     params.argCount = count;
-    sink->Invoke(id, kNullGuid, 0, kDispatchMethod, &params, nullptr, nullptr);
+    // A sink's answer is its own: a failing sink must not keep the event from the others.
+    (void)sink->Invoke(id, kNullGuid, 0, kDispatchMethod, &params, nullptr, nullptr);
   });
   return S_OK;
 }
 
 void NotifyPropertyChanged(PropertyNotifyConnectionPoint* point, DispId id) {
-  point->ForEachSink([id](PropertyNotifySink* sink) { sink->OnChanged(id); });
+  // As for events: each sink hears the change whatever another one answers.
+  point->ForEachSink([id](PropertyNotifySink* sink) { (void)sink->OnChanged(id); });
 }
 
 HResult FindConnectionPointIn(std::span<ConnectionPoint* const> points, const Guid& iid,

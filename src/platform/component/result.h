@@ -1,5 +1,10 @@
 // Result codes of the component runtime: 32-bit values whose sign bit marks a failure, with the
 // values the component model gives them (a host, a log line or a script sees these numbers).
+//
+// HResult is an enumeration without enumerators over int32_t: it compares, switches and prints
+// as the number it is, is built from a number only on purpose (ResultFromBits), and is
+// [[nodiscard]], so every call that returns one has its result used, or dropped visibly with
+// `(void)` and the reason beside it.
 #pragma once
 
 #include <cstdint>
@@ -7,16 +12,16 @@
 
 namespace glim {
 
-using HResult = int32_t;
+enum [[nodiscard]] HResult : int32_t {};
 
 constexpr bool Succeeded(HResult hr) { return hr >= 0; }
 constexpr bool Failed(HResult hr) { return hr < 0; }
 
 // Builds a code from its 32-bit pattern (failure codes are written as unsigned hex).
-constexpr HResult ResultFromBits(uint32_t bits) { return static_cast<HResult>(bits); }
+constexpr HResult ResultFromBits(uint32_t bits) { return static_cast<HResult>(static_cast<int32_t>(bits)); }
 
-inline constexpr HResult S_OK = 0;
-inline constexpr HResult S_FALSE = 1;
+inline constexpr HResult S_OK = ResultFromBits(0);
+inline constexpr HResult S_FALSE = ResultFromBits(1);
 
 inline constexpr HResult E_NOTIMPL = ResultFromBits(0x80004001);
 inline constexpr HResult E_NOINTERFACE = ResultFromBits(0x80004002);
