@@ -347,10 +347,16 @@ void PlayerWindow::OpenLocationDialog() {
   if (ok && !location.trimmed().isEmpty()) Open(location.trimmed().toStdString());
 }
 
+QString PlayerWindow::ExportPathFor(const QString& typed) {
+  if (typed.isEmpty() || !QFileInfo(typed).suffix().isEmpty()) return typed;
+  return typed + QStringLiteral(".png");
+}
+
 void PlayerWindow::ExportDialog() {
   QString suggested = QFileInfo(windowTitle()).completeBaseName() + QStringLiteral(".png");
   QString path = QFileDialog::getSaveFileName(this, tr("Export Frame"), suggested, tr("PNG images (*.png)"));
   if (path.isEmpty()) return;
+  path = ExportPathFor(path);
   std::string error;
   if (ExportFrame(path, &error)) {
     ShowStatus(tr("Frame written to %1").arg(path));

@@ -6,6 +6,7 @@
 #include <new>
 
 #include <jpeglib.h>
+#include <jerror.h>  // the message codes of fatal errors
 
 #include "movie/character_table.h"
 #include "movie/movie_display.h"

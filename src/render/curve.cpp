@@ -226,7 +226,12 @@ void AddCurveEdge(EdgeSink* sink, const Curve& k) {
   // The guard's vertical drop, taken before any split: pieces split from w never leave its
   // bounds, so when w lies wholly beyond +-16000 every one of them would be dropped by step 5.
   // Deciding it here keeps a far-away curve from costing up to 2^16 splits.
-  if ((sink->guard || !FitsEdgeRecord(w)) && FarAboveOrBelow(CurveBounds(w))) return;
+  if ((sink->guard || !FitsEdgeRecord(w)) && FarAboveOrBelow(CurveBounds(w))) {
+    // A flat piece crosses no row: it is lost wherever it lies, so it is not counted.
+    bool flat = w.y0 == w.y1 && w.cy == w.y0;
+    if (!flat) CountLimit(sink->limits, LimitKind::kCoordinateRange);
+    return;
+  }
   // Differences of 32-bit coordinates are taken in 64 bits throughout.
   const int64_t y0 = w.y0, y1 = w.y1;
   if (!w.straight) {

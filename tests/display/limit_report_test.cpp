@@ -134,14 +134,15 @@ std::vector<LimitCase> Cases() {
        LimitKind::kCoordinateRange, 2},
       {"a curve too tall to split",
        [](MovieWriter& movie) {
-         // Scaled 30000 times, the curve is 60 million raster units tall: halving 16 times
-         // leaves pieces far taller than 256.
+         // Scaled 16000 times, the curve is 32 million raster units tall: halving 16 times
+         // leaves pieces far taller than 256. (A matrix field holds at most 31 bits.)
+         constexpr Fixed kMaxScale = 16000 * kFixedOne;
          DefineShapeOf(movie, 1, kRed, [](ShapeRecordWriter& r) {
            r.ChangeStyle({.moveTo = SPoint{0, -1000}, .fill0 = 1});
            r.CurveTo(1000, 0, 0, 1000);
            r.LineTo(0, -1000);
          });
-         movie.PlaceObject(1, 1, {30000 * kFixedOne, 0, 0, 30000 * kFixedOne, 0, 0});
+         movie.PlaceObject(1, 1, {kMaxScale, 0, 0, kMaxScale, 0, 0});
        },
        LimitKind::kCurveSplitting, 0},
   };
@@ -172,8 +173,9 @@ TEST(LimitReport, EveryKindIsCountedWhereTheMovieLosesData) {
       auto other = static_cast<LimitKind>(i);
       // A curve split to the limit may also leave pieces out of range.
       bool alsoRange = c.count == 0 && other == LimitKind::kCoordinateRange;
-      if (other != c.kind && !alsoRange)
+      if (other != c.kind && !alsoRange) {
         EXPECT_EQ(all.Count(other), 0u) << LimitInfoOf(other).name;
+      }
     }
     stage.display.SetSurface(nullptr);
     FreeSurface(&surface);
