@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments.push_back(QString::fromLocal8Bit(argv[i]));
   // `glimplay play` starts this program with its own name as argument 0: messages use it.
-  const std::string name = argc > 0 && std::string(argv[0]) == "glimplay play" ? "glimplay play" : "glimplay-desktop";
+  const std::string name = desktop::ToolName(arguments.value(0));
   desktop::DesktopOptions options;
   std::string message;
   switch (desktop::ParseDesktopOptions(arguments, &options, &message)) {

@@ -29,6 +29,9 @@
 namespace desktop {
 namespace {
 
+// The name this program's messages start with (see ToolName).
+std::string Tool() { return ToolName(QCoreApplication::arguments().value(0)); }
+
 constexpr QSize kDefaultSize{550, 400};
 constexpr int kHeaderProbeBytes = 64;  // file and movie headers together are at most 29 bytes
 
@@ -104,12 +107,12 @@ PlayerWindow::PlayerWindow(DesktopPlatform* platform, const DesktopOptions& opti
   std::string error;
   if (!host_.Create(CurrentDirectoryLocation(), HostCallbacks(), &error)) {
     ShowError(error);
-    Err() << "glimplay-desktop: " << error << "\n";
+    Err() << Tool() << ": " << error << "\n";
     return;
   }
   // Settings first, as a page's parameters reach the control before it has a window.
   if (!options_.params.empty() && glim::Failed(host_.LoadParams(options_.params))) {
-    Err() << "glimplay-desktop: the --param settings could not be loaded\n";
+    Err() << Tool() << ": the --param settings could not be loaded\n";
   }
   QSize size = kDefaultSize;
   if (!options_.location.empty()) {
@@ -194,7 +197,7 @@ ControlHost::Callbacks PlayerWindow::HostCallbacks() {
   callbacks.refused = [this](const std::string& location, const std::string& reason) {
     PrintJson({{"event", "refused"}, {"location", QString::fromStdString(location)},
                {"reason", QString::fromStdString(reason)}});
-    Err() << "glimplay-desktop: refused to open " << location << ": " << reason << "\n";
+    Err() << Tool() << ": refused to open " << location << ": " << reason << "\n";
     ShowStatus(tr("Refused to open %1: %2").arg(QString::fromStdString(location), QString::fromStdString(reason)));
   };
   // While the player's menu is up, the window's own menus wait.
@@ -224,7 +227,7 @@ PropertiesDialog* PlayerWindow::ShowProperties() {
   auto* dialog = new PropertiesDialog(host_.Control(), this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   if (!dialog->Loaded()) {
-    Err() << "glimplay-desktop: " << dialog->Error() << "\n";
+    Err() << Tool() << ": " << dialog->Error() << "\n";
     ShowStatus(QString::fromStdString(dialog->Error()));
     delete dialog;
     return nullptr;
@@ -246,7 +249,7 @@ void PlayerWindow::OnPropertiesApplied() {
 
 void PlayerWindow::OnDownloadStopped(const std::string& location, bool ok, const std::string& message) {
   if (!ok) {
-    Err() << "glimplay-desktop: " << message << "\n";
+    Err() << Tool() << ": " << message << "\n";
     ShowLoadState(tr("Download failed"));
     if (host_.FrameNum() >= 0) {
       ShowStatus(tr("Download failed: %1").arg(QString::fromStdString(message)));
@@ -260,7 +263,7 @@ void PlayerWindow::OnDownloadStopped(const std::string& location, bool ok, const
   if (hr == glim::E_PENDING || glim::Failed(hr)) {
     std::string why = location + (hr == glim::E_PENDING ? ": the movie ends before its header is complete"
                                                         : ": not a Glimmora movie");
-    Err() << "glimplay-desktop: " << why << "\n";
+    Err() << Tool() << ": " << why << "\n";
     ShowError(why);
     return;
   }
@@ -274,7 +277,7 @@ void PlayerWindow::OnCommand(const std::string& command, const std::string& args
   // Exactly two arguments, no shell: nothing the movie sends can change what runs.
   QString program = QString::fromStdString(options_.onCommand);
   if (!QProcess::startDetached(program, {QString::fromStdString(command), QString::fromStdString(args)})) {
-    Err() << "glimplay-desktop: could not start " << options_.onCommand << "\n";
+    Err() << Tool() << ": could not start " << options_.onCommand << "\n";
     ShowStatus(tr("Could not start %1").arg(program));
   }
 }
@@ -361,7 +364,7 @@ void PlayerWindow::ExportDialog() {
   if (ExportFrame(path, &error)) {
     ShowStatus(tr("Frame written to %1").arg(path));
   } else {
-    Err() << "glimplay-desktop: " << error << "\n";
+    Err() << Tool() << ": " << error << "\n";
     ShowStatus(tr("Export failed: %1").arg(QString::fromStdString(error)));
   }
 }
