@@ -16,6 +16,10 @@ bool ParseSide(const QString& text, int* side) {
 
 }  // namespace
 
+std::string ToolName(const QString& argument0) {
+  return argument0 == QStringLiteral("glimplay play") ? "glimplay play" : "glimplay-desktop";
+}
+
 ParseOutcome ParseDesktopOptions(const QStringList& arguments, DesktopOptions* options, std::string* message) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Plays a Glimmora movie (.glm) in a window."));

@@ -26,6 +26,10 @@ struct DesktopOptions {
 
 enum class ParseOutcome { kRun, kExit, kUsageError };
 
+// The name messages start with: "glimplay play" when that command started the player (it
+// passes its own name as argument 0), else "glimplay-desktop".
+std::string ToolName(const QString& argument0);
+
 // Parses the arguments (arguments[0] is the program). kExit after --help or --version (the text
 // is in `message`), kUsageError with the message for a mistake.
 ParseOutcome ParseDesktopOptions(const QStringList& arguments, DesktopOptions* options, std::string* message);

@@ -1,8 +1,13 @@
 // glimplay-desktop: the desktop player. `glimplay play` starts it from beside the command line.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+
+#include <unistd.h>
 
 #include "desktop_bus.h"
 #include "desktop_options.h"
@@ -21,6 +26,28 @@ bool DisplayAvailable() {
   return false;
 }
 
+// "-" plays standard input, as the command line's other commands read it: its bytes go to a
+// temporary file that lives (and is removed) with the window. False with a message.
+bool TakeStandardInput(std::unique_ptr<QTemporaryFile>* file, std::string* location, std::string* error) {
+  if (isatty(STDIN_FILENO)) {
+    *error = "- reads the movie from standard input, which is a terminal";
+    return false;
+  }
+  QFile in;
+  if (!in.open(stdin, QIODevice::ReadOnly)) {
+    *error = "standard input cannot be read";
+    return false;
+  }
+  QByteArray bytes = in.readAll();
+  *file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/standard-input-XXXXXX.glm"));
+  if (!(*file)->open() || (*file)->write(bytes) != bytes.size() || !(*file)->flush()) {
+    *error = "no room for standard input's movie in " + QDir::tempPath().toStdString();
+    return false;
+  }
+  *location = (*file)->fileName().toStdString();
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,6 +58,8 @@ int main(int argc, char** argv) {
   // The options first, so that --help and mistakes need no display.
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments.push_back(QString::fromLocal8Bit(argv[i]));
+  // `glimplay play` starts this program with its own name as argument 0: messages use it.
+  const std::string name = desktop::ToolName(arguments.value(0));
   desktop::DesktopOptions options;
   std::string message;
   switch (desktop::ParseDesktopOptions(arguments, &options, &message)) {
@@ -38,17 +67,25 @@ int main(int argc, char** argv) {
       std::cout << message;
       return 0;
     case desktop::ParseOutcome::kUsageError:
-      std::cerr << "glimplay-desktop: " << message << "\nRun glimplay-desktop --help for the options.\n";
+      std::cerr << name << ": " << message << "\nRun " << name << " --help for the options.\n";
       return 2;
     case desktop::ParseOutcome::kRun:
       break;
   }
   if (!DisplayAvailable()) {
-    std::cerr << "glimplay-desktop: no display to show a window on (DISPLAY and WAYLAND_DISPLAY are not set)\n";
+    std::cerr << name << ": no display to show a window on (DISPLAY and WAYLAND_DISPLAY are not set)\n";
     return 1;
   }
 
   QApplication app(argc, argv);
+  std::unique_ptr<QTemporaryFile> standardInput;
+  if (options.location == "-") {
+    std::string error;
+    if (!TakeStandardInput(&standardInput, &options.location, &error)) {
+      std::cerr << name << ": " << error << "\n";
+      return 1;
+    }
+  }
   desktop::DesktopPlatform platform;
   desktop::PlayerWindow window(&platform, options);
   // Remote control over the session bus; without a bus the player plays all the same.
@@ -57,7 +94,7 @@ int main(int argc, char** argv) {
   if (!options.noDbus) {
     bus = std::make_unique<desktop::DesktopBus>(&remote);
     std::string warning;
-    if (!bus->Start(&warning)) std::cerr << "glimplay-desktop: warning: " << warning << "\n";
+    if (!bus->Start(&warning)) std::cerr << name << ": warning: " << warning << "\n";
     window.SetNotifications(bus.get());
   }
   if (options.fullScreen) {
@@ -67,5 +104,6 @@ int main(int argc, char** argv) {
   }
   int status = QApplication::exec();
   window.SetNotifications(nullptr);  // the bus goes before the window
-  return status;
+  // A movie that could not be opened (its error shown when the window closed) fails the job.
+  return status == 0 && !window.ErrorText().isEmpty() ? 1 : status;
 }

@@ -30,6 +30,9 @@
 namespace desktop {
 namespace {
 
+// The name this program's messages start with (see ToolName).
+std::string Tool() { return ToolName(QCoreApplication::arguments().value(0)); }
+
 constexpr QSize kDefaultSize{550, 400};
 constexpr int kHeaderProbeBytes = 64;  // file and movie headers together are at most 29 bytes
 
@@ -109,12 +112,12 @@ PlayerWindow::PlayerWindow(DesktopPlatform* platform, const DesktopOptions& opti
   std::string error;
   if (!host_.Create(CurrentDirectoryLocation(), this, &error)) {
     ShowError(error);
-    Err() << "glimplay-desktop: " << error << "\n";
+    Err() << Tool() << ": " << error << "\n";
     return;
   }
   // Settings first, as a page's parameters reach the control before it has a window.
   if (!options_.params.empty() && glim::Failed(host_.LoadParams(options_.params))) {
-    Err() << "glimplay-desktop: the --param settings could not be loaded\n";
+    Err() << Tool() << ": the --param settings could not be loaded\n";
   }
   QSize size = kDefaultSize;
   if (!options_.location.empty()) {
@@ -213,7 +216,7 @@ void PlayerWindow::LocationRefused(const std::string& location, const std::strin
   PrintJson({{"event", "refused"}, {"location", QString::fromStdString(location)},
              {"reason", QString::fromStdString(reason)}});
   if (notifications_) notifications_->LocationRefused(location, reason);
-  Err() << "glimplay-desktop: refused to open " << location << ": " << reason << "\n";
+  Err() << Tool() << ": refused to open " << location << ": " << reason << "\n";
   ShowStatus(tr("Refused to open %1: %2").arg(QString::fromStdString(location), QString::fromStdString(reason)));
 }
 
@@ -243,7 +246,7 @@ PropertiesDialog* PlayerWindow::ShowProperties() {
   auto* dialog = new PropertiesDialog(host_.Control(), this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   if (!dialog->Loaded()) {
-    Err() << "glimplay-desktop: " << dialog->Error() << "\n";
+    Err() << Tool() << ": " << dialog->Error() << "\n";
     ShowStatus(QString::fromStdString(dialog->Error()));
     delete dialog;
     return nullptr;
@@ -266,7 +269,7 @@ void PlayerWindow::OnPropertiesApplied() {
 void PlayerWindow::DownloadEnded(const std::string& location, bool ok, const std::string& message) {
   if (notifications_) notifications_->DownloadEnded(ok, message);
   if (!ok) {
-    Err() << "glimplay-desktop: " << message << "\n";
+    Err() << Tool() << ": " << message << "\n";
     ShowLoadState(tr("Download failed"));
     if (host_.FrameNum() >= 0) {
       ShowStatus(tr("Download failed: %1").arg(QString::fromStdString(message)));
@@ -280,7 +283,7 @@ void PlayerWindow::DownloadEnded(const std::string& location, bool ok, const std
   if (hr == glim::E_PENDING || glim::Failed(hr)) {
     std::string why = ShownLocation(location) + (hr == glim::E_PENDING ? ": the movie ends before its header is complete"
                                                                        : ": not a Glimmora movie");
-    Err() << "glimplay-desktop: " << why << "\n";
+    Err() << Tool() << ": " << why << "\n";
     ShowError(why);
     return;
   }
@@ -296,7 +299,7 @@ void PlayerWindow::MovieProblemFound(const glim::MovieProblem& problem) {
   }
   if (problem.kind == glim::MovieProblemKind::kDownloadFailed) text = tr("Download failed: %1").arg(text);
   if (problem.kind == glim::MovieProblemKind::kCutShort && problem.framesAnnounced > 0) {
-    Err() << "glimplay-desktop: " << ShownLocation(problem.location) << ": " << text.toStdString() << "\n";
+    Err() << Tool() << ": " << ShownLocation(problem.location) << ": " << text.toStdString() << "\n";
   }
   ShowStatus(text);
   // A movie that cannot be shown at all reaches the remote through the error page (ShowError).
@@ -313,7 +316,7 @@ void PlayerWindow::Command(const std::string& command, const std::string& args) 
   // Exactly two arguments, no shell: nothing the movie sends can change what runs.
   QString program = QString::fromStdString(options_.onCommand);
   if (!QProcess::startDetached(program, {QString::fromStdString(command), QString::fromStdString(args)})) {
-    Err() << "glimplay-desktop: could not start " << options_.onCommand << "\n";
+    Err() << Tool() << ": could not start " << options_.onCommand << "\n";
     ShowStatus(tr("Could not start %1").arg(program));
   }
 }
@@ -390,15 +393,21 @@ void PlayerWindow::OpenLocationDialog() {
   if (ok && !location.trimmed().isEmpty()) Open(location.trimmed().toStdString());
 }
 
+QString PlayerWindow::ExportPathFor(const QString& typed) {
+  if (typed.isEmpty() || !QFileInfo(typed).suffix().isEmpty()) return typed;
+  return typed + QStringLiteral(".png");
+}
+
 void PlayerWindow::ExportDialog() {
   QString suggested = QFileInfo(windowTitle()).completeBaseName() + QStringLiteral(".png");
   QString path = QFileDialog::getSaveFileName(this, tr("Export Frame"), suggested, tr("PNG images (*.png)"));
   if (path.isEmpty()) return;
+  path = ExportPathFor(path);
   std::string error;
   if (ExportFrame(path, &error)) {
     ShowStatus(tr("Frame written to %1").arg(path));
   } else {
-    Err() << "glimplay-desktop: " << error << "\n";
+    Err() << Tool() << ": " << error << "\n";
     ShowStatus(tr("Export failed: %1").arg(QString::fromStdString(error)));
   }
 }

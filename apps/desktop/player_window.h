@@ -61,6 +61,9 @@ class PlayerWindow : public QMainWindow, private glim::ContainerClient {
   void Open(const std::string& pathOrLocation);
   // Writes the current frame as a PNG image of the picture's size; false with `error`.
   bool ExportFrame(const QString& path, std::string* error);
+  // The file a name typed in the export dialog stands for: with ".png" added when the name has
+  // no extension, as file dialogs add their default suffix ("badge" -> "badge.png").
+  static QString ExportPathFor(const QString& typed);
   void SetFullScreen(bool on);
   // Opens the property dialog (or raises the open one); nullptr, said in the status bar and on
   // standard error, when the control's page cannot be shown.

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "display/view_transform.h"
+#include "limit_warnings.h"
 #include "surface/palette.h"
 
 namespace glimplay {
@@ -28,6 +29,8 @@ glim::PaletteObject* PaletteForFormat(int32_t formatIndex) {
 }
 
 }  // namespace
+
+glim::LimitReport FrameRenderer::Limits() const { return MovieLimits(stream_, display_); }
 
 int32_t FrameRenderer::FrameCount() const { return std::max<int32_t>(1, stream_.FrameCount()); }
 
@@ -101,8 +104,16 @@ bool FrameRenderer::Open(const MovieFile& file, const ViewOptions& options, std:
 }
 
 int32_t FrameRenderer::RenderFrame(int32_t frame) {
-  stream_.Seek(frame);
-  stream_.ActionQueue().Clear();  // frame actions are playback's business, not a renderer's
+  // Frame by frame, emptying the action queue after each frame as playback runs it: frame
+  // actions are playback's business, not a renderer's, and a long seek must not count the
+  // action lists of many frames against the queue of one.
+  if (frame < stream_.CurrentFrame()) stream_.RewindStream();
+  while (stream_.CurrentFrame() < frame) {
+    int32_t before = stream_.CurrentFrame();
+    stream_.Seek(before + 1);
+    stream_.ActionQueue().Clear();
+    if (stream_.CurrentFrame() == before) break;  // the movie ends (or its data stops) here
+  }
   display_.Render();
   return stream_.CurrentFrame();
 }

@@ -53,6 +53,8 @@ class FrameRenderer {
   const glim::RenderSurface& Surface() const { return surface_; }
   const glim::MovieStream& Stream() const { return stream_; }
   glim::DisplayList& Display() { return display_; }
+  // What the movie and its frames rendered so far dropped at the engine's limits.
+  glim::LimitReport Limits() const;
   // Frames the movie says it has, at least 1.
   int32_t FrameCount() const;
 

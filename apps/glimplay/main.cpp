@@ -11,6 +11,7 @@
 #include "common/option_values.h"
 #include "common/standard_output.h"
 #include "drive_command.h"
+#include "limit_warnings.h"
 #include "movie_file.h"
 #include "movie_summary.h"
 #include "play_command.h"
@@ -32,7 +33,11 @@ struct InfoOptions {
 int RunInfo(const InfoOptions& options) {
   glimplay::MovieFile file;
   std::string error;
+  // Placing reaches the display's limits too (objects, buttons); nothing is drawn. The display
+  // outlives the stream, which clears it.
+  glim::DisplayList display;
   glim::MovieStream stream;
+  stream.AttachDisplay(&display);
   if (!glimplay::ReadMovieFile(options.movie, &file, &error) ||
       !glimplay::OpenMovie(file, &stream, &error)) {
     std::cerr << "glimplay: " << error << "\n";
@@ -40,6 +45,8 @@ int RunInfo(const InfoOptions& options) {
   }
   glimplay::MovieSummary summary =
       glimplay::SummarizeMovie(&stream, static_cast<int64_t>(file.bytes.size()));
+  summary.limits = glimplay::MovieLimits(stream, display);
+  glimplay::PrintLimitWarnings(file.path, summary.limits);
   if (options.json) {
     std::cout << glimplay::SummaryToJsonText(summary, options.tags) << "\n";
   } else {

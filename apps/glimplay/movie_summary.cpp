@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "movie/character_table.h"
+#include "limit_warnings.h"
 #include "tag_details.h"
 #include "text_table.h"
 
@@ -80,6 +81,8 @@ MovieSummary SummarizeMovie(glim::MovieStream* stream, int64_t fileLength) {
   stream->RewindStream();
   for (TagEntry& entry : s.tags) {
     if (stream->Step() != glim::kStepDone) break;
+    // Playback runs (and so empties) the action queue at every frame.
+    if (entry.code == glim::kTagShowFrame) stream->ActionQueue().Clear();
     entry.details = DescribeTag(*stream, entry.code,
                                 static_cast<int32_t>(entry.offset - glim::kFileHeaderSize));
   }
@@ -101,6 +104,7 @@ nlohmann::ordered_json SummaryToJson(const MovieSummary& s, bool withTagList) {
   j["truncated"] = s.truncated;
   if (s.truncated) j["truncatedAt"] = s.truncatedAt;
   j["characters"] = s.characters;
+  j["limits"] = LimitsToJson(s.limits);
   nlohmann::ordered_json counts = nlohmann::ordered_json::object();
   for (const auto& [code, count] : s.tagCounts)
     counts[std::to_string(code)] = {{"name", glim::TagName(code)}, {"count", count}};

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/limit_report.h"
 #include "movie/movie_stream.h"
 
 namespace glimplay {
@@ -32,6 +33,9 @@ struct MovieSummary {
   bool truncated = false;        // the tags stop before the announced body length
   int64_t truncatedAt = -1;      // file offset of the first incomplete tag
   int32_t characters = 0;        // character records alive after playing the whole movie
+  // What reading and placing dropped at the engine's limits (info draws nothing, so limits met
+  // only while drawing are not seen); filled by the caller, which knows the display.
+  glim::LimitReport limits;
   std::map<uint32_t, int32_t> tagCounts;
   std::vector<TagEntry> tags;
 };

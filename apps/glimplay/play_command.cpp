@@ -7,10 +7,17 @@
 #include <cstring>
 #include <iostream>
 
+#include "base/ascii.h"
+#include "common/exit_status.h"
+#include "common/option_values.h"
+#include "control/page_parameters.h"
+
 namespace glimplay {
 namespace {
 
 constexpr char kDesktopPlayer[] = "glimplay-desktop";
+// The desktop player's name for itself in its messages when this command starts it.
+constexpr char kCommandName[] = "glimplay play";
 
 // The directory of the running glimplay binary, with its trailing slash ("" when unknown).
 std::string OwnDirectory() {
@@ -21,8 +28,8 @@ std::string OwnDirectory() {
   return self.substr(0, self.rfind('/') + 1);
 }
 
-std::vector<std::string> DesktopArguments(const std::string& program, const PlayArguments& play) {
-  std::vector<std::string> args{program};
+std::vector<std::string> DesktopArguments(const PlayArguments& play) {
+  std::vector<std::string> args{kCommandName};
   for (const std::string& param : play.params) args.insert(args.end(), {"--param", param});
   if (play.width > 0) args.insert(args.end(), {"--width", std::to_string(play.width)});
   if (play.height > 0) args.insert(args.end(), {"--height", std::to_string(play.height)});
@@ -33,16 +40,35 @@ std::vector<std::string> DesktopArguments(const std::string& program, const Play
   return args;
 }
 
+// A parameter is NAME=VALUE with a name the player reads from a page (any case, as pages
+// give them); false with the message otherwise.
+bool CheckParam(const std::string& param, const std::vector<std::string>& known, std::string* error) {
+  size_t equals = param.find('=');
+  if (equals == 0 || equals == std::string::npos) {
+    *error = "--param takes NAME=VALUE, not '" + param + "'";
+    return false;
+  }
+  std::string name = param.substr(0, equals);
+  for (const std::string& k : known)
+    if (glim::EqualsIgnoringAsciiCase(name, k)) return true;
+  std::string list;
+  for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
+  *error = "--param " + param + ": the player has no setting " + name + " (its settings: " + list + ")";
+  return false;
+}
+
 }  // namespace
 
 CLI::App* AddPlayCommand(CLI::App* app, PlayArguments* play) {
   CLI::App* command = app->add_subcommand("play", "Play a movie in a desktop window");
   command->add_option("LOCATION", play->location, "A movie file, or an http:, https: or file: location")->required();
   command->add_option("--param", play->params, "A setting as a web page gives it: NAME=VALUE (repeatable)");
-  command->add_option("--width", play->width, "Width of the movie area in pixels (default: the movie's)")
-      ->check(CLI::Range(1, 16384));
-  command->add_option("--height", play->height, "Height of the movie area in pixels (default: the movie's)")
-      ->check(CLI::Range(1, 16384));
+  command->add_option("--width", play->width, "Width of the movie area, 1 to 16384 pixels (default: the movie's)")
+      ->type_name("PIXELS")
+      ->check(glimcli::WholeNumber(1, 16384));
+  command->add_option("--height", play->height, "Height of the movie area, 1 to 16384 pixels (default: the movie's)")
+      ->type_name("PIXELS")
+      ->check(glimcli::WholeNumber(1, 16384));
   command->add_flag("--fullscreen", play->fullScreen, "Start in full screen");
   command->add_option("--on-command", play->onCommand,
                       "Run PROGRAM with two arguments (command, args) for every GMCommand of the movie");
@@ -65,8 +91,18 @@ CLI::App* AddPlayCommand(CLI::App* app, PlayArguments* play) {
 }
 
 int RunPlay(const PlayArguments& play) {
+  if (!play.params.empty()) {
+    std::vector<std::string> known = glim::PageParameterNames();
+    std::string error;
+    for (const std::string& param : play.params) {
+      if (!CheckParam(param, known, &error)) {
+        std::cerr << kCommandName << ": " << error << "\n";
+        return glimcli::kExitUsage;
+      }
+    }
+  }
   std::string program = OwnDirectory() + kDesktopPlayer;
-  std::vector<std::string> args = DesktopArguments(program, play);
+  std::vector<std::string> args = DesktopArguments(play);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

@@ -22,7 +22,8 @@ struct PlayArguments {
 
 CLI::App* AddPlayCommand(CLI::App* app, PlayArguments* arguments);
 
-// Only returns when the desktop player could not be started: the exit status (1).
+// Only returns when a parameter is not one the player reads (2) or the desktop player could not
+// be started (1): the exit status.
 int RunPlay(const PlayArguments& arguments);
 
 }  // namespace glimplay

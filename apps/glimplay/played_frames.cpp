@@ -1,9 +1,13 @@
 #include "played_frames.h"
 
+#include "limit_warnings.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace glimplay {
+
+glim::LimitReport PlayedFrames::Limits() const { return MovieLimits(view_.stream, view_.display); }
 
 PlayedFrames::PlayedFrames() = default;
 

@@ -37,6 +37,8 @@ class PlayedFrames {
   int32_t Height() const;
   // The movie frame the last picture shows.
   int32_t ShownFrame() const { return view_.CurrentFrame(); }
+  // What the movie and the pictures so far dropped at the engine's limits.
+  glim::LimitReport Limits() const;
 
  private:
   struct Quiet : glim::PlayerHost {

@@ -11,6 +11,7 @@
 #include "common/output_file.h"
 #include "common/output_target.h"
 #include "frame_pattern.h"
+#include "limit_warnings.h"
 #include "played_frames.h"
 #include "png_writer.h"
 #include "progress.h"
@@ -142,7 +143,9 @@ int ExportAsPlayed(const ExportArguments& arguments, const std::string& output, 
   PictureSequence pictures{played.Width(), played.Height(),
                            static_cast<uint32_t>(played.FramesPerSecondTimes256()), 0, count,
                            [&](int32_t number) { return number == 0 ? first : played.Next(); }};
-  return WritePictures(arguments, output, pattern, pictures);
+  int status = WritePictures(arguments, output, pattern, pictures);
+  if (!arguments.quiet) PrintLimitWarnings(file.path, played.Limits());
+  return status;
 }
 
 // A compressed video, chosen by the output's extension (video_export.h).
@@ -267,6 +270,7 @@ int RunRender(const RenderArguments& arguments) {
   if (reached < arguments.frame && !arguments.quiet)
     Warn(file, "the movie has no frame " + std::to_string(arguments.frame) +
                    "; rendered its last one (" + std::to_string(reached) + ")");
+  if (!arguments.quiet) PrintLimitWarnings(file.path, renderer.Limits());
   return kExitOk;
 }
 
@@ -311,7 +315,9 @@ int RunExport(const ExportArguments& arguments) {
                                             " are not exported");
                            return nullptr;
                          }};
-  return WritePictures(arguments, output, pattern, frames);
+  int status = WritePictures(arguments, output, pattern, frames);
+  if (!arguments.quiet) PrintLimitWarnings(file.path, renderer.Limits());
+  return status;
 }
 
 }  // namespace glimplay

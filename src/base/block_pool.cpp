@@ -71,7 +71,10 @@ void* BlockPool::AllocateSlow() {
   }
   if (!currentBlock_) {
     currentBlock_ = MakeBlock();
-    if (!currentBlock_) return nullptr;
+    if (!currentBlock_) {
+      CountLimit(limitReport_, limitKind_);
+      return nullptr;
+    }
   }
   return TakeSlot(currentBlock_);
 }

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/limit_report.h"
+
 namespace glim {
 
 class BlockPool {
@@ -62,6 +64,12 @@ class BlockPool {
   // system that refuses memory. Used to bound what a movie can make the player allocate.
   void SetBlockLimit(int maxBlocks) { blockLimit_ = maxBlocks; }
   int BlockCount() const { return blockCount_; }
+  // Every refused Allocate (the cap, or the system out of memory) is counted as one `kind` in
+  // `report` (none: not counted). Reserve's refusals are not: its callers degrade, not drop.
+  void CountRefusalsIn(LimitReport* report, LimitKind kind) {
+    limitReport_ = report;
+    limitKind_ = kind;
+  }
 
   template <typename T>
   T* AllocateAs() {
@@ -120,6 +128,8 @@ class BlockPool {
   int blockCount_ = 0;
   int blockLimit_ = 0;
   int64_t freeSlots_ = 0;  // free slots in all blocks
+  LimitReport* limitReport_ = nullptr;
+  LimitKind limitKind_ = LimitKind::kCharacters;
 };
 
 }  // namespace glim

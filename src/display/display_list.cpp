@@ -82,7 +82,10 @@ class DisplayList::BusyScope {
 void DisplayList::Place(Character* character, uint32_t key, const Matrix2D& matrix) {
   if (!character) return;
   bool button = character->type == CharacterType::Button;
-  if (button && buttonNesting_ >= kMaxButtonNesting) return;
+  if (button && buttonNesting_ >= kMaxButtonNesting) {
+    limits_.Hit(LimitKind::kButtonNesting);
+    return;
+  }
   void* slot = objectPool_.Allocate();
   if (!slot) return;
   PlacedObject* object = new (slot) PlacedObject{};
@@ -198,6 +201,7 @@ ShapeWalkContext DisplayList::WalkContext(bool prepareFills) {
   ShapeWalkContext context;
   context.edgePool = &edgePool_;
   context.fillPool = &fillPool_;
+  context.limits = &limits_;
   context.rasterizer = &rasterizer_;
   context.hasSurface = prepareFills && surface_ && SurfaceHasBitmap(*surface_);
   context.antiAliased = antiAliased_;
@@ -236,6 +240,10 @@ void DisplayList::SetButtonState(PlacedObject* object, uint32_t state) {
     if (object->display != this) break;  // a child's key named the button itself
     object->buttonState = static_cast<uint16_t>(state);
   }
+  // The budget ran out with records left: this state change stopped short.
+  ButtonRecord rest;
+  if (buttonRecordsLeft_ == 0 && object->display == this && records.Next(&rest))
+    limits_.Hit(LimitKind::kButtonRecords);
   --buttonNesting_;
 }
 

@@ -170,6 +170,11 @@ class DisplayList : public MovieDisplay {
   void ClearPendingRect() { RectSetUnset(&pending_); }
 
   Rasterizer& RasterizerState() { return rasterizer_; }
+  // What placing and drawing dropped at a limit (objects, button records, edges, fills, curve
+  // pieces, gradient colours), counted since the list was made. Each draw of an object whose
+  // cache was dropped counts again.
+  LimitReport& Limits() { return limits_; }
+  const LimitReport& Limits() const { return limits_; }
 
  private:
   // The shape walk's view of this display. Fills are set up for the surface only when
@@ -195,6 +200,7 @@ class DisplayList : public MovieDisplay {
 
   // The list and the buttons.
   PlacedObject* head_ = nullptr;
+  LimitReport limits_;  // before the pools, which count into it
   BlockPool objectPool_;
   PlacedObject* trackedButton_ = nullptr;
   uint32_t trackedState_ = 0;

@@ -58,14 +58,27 @@ constexpr int32_t kPixelCoordinateLimit = 0x40000000;
 
 // ---- Construct and Destroy ----
 
+static_assert(DisplayList::kMaxObjectBlocks * DisplayList::kObjectsPerBlock ==
+              LimitInfoOf(LimitKind::kPlacedObjects).limit);
+static_assert(DisplayList::kMaxEdgeBlocks * DisplayList::kEdgesPerBlock ==
+              LimitInfoOf(LimitKind::kEdges).limit);
+static_assert(DisplayList::kMaxFillBlocks * DisplayList::kFillsPerBlock ==
+              LimitInfoOf(LimitKind::kFills).limit);
+static_assert(DisplayList::kMaxButtonNesting == LimitInfoOf(LimitKind::kButtonNesting).limit);
+static_assert(DisplayList::kMaxButtonRecordsPerOperation ==
+              LimitInfoOf(LimitKind::kButtonRecords).limit);
+
 DisplayList::DisplayList() {
   RasterInit(&rasterizer_);
   objectPool_.Init(sizeof(PlacedObject), kObjectsPerBlock);
   objectPool_.SetBlockLimit(kMaxObjectBlocks);
+  objectPool_.CountRefusalsIn(&limits_, LimitKind::kPlacedObjects);
   edgePool_.Init(sizeof(RasterEdge), kEdgesPerBlock);
   edgePool_.SetBlockLimit(kMaxEdgeBlocks);
+  edgePool_.CountRefusalsIn(&limits_, LimitKind::kEdges);
   fillPool_.Init(sizeof(RasterFill), kFillsPerBlock);
   fillPool_.SetBlockLimit(kMaxFillBlocks);
+  fillPool_.CountRefusalsIn(&limits_, LimitKind::kFills);
 }
 
 DisplayList::~DisplayList() {

@@ -12,6 +12,8 @@
 #include "render/stroker.h"
 
 namespace glim {
+
+static_assert(kMaxGradientEntries == LimitInfoOf(LimitKind::kGradientColours).limit);
 namespace {
 
 constexpr int kStyleTableSize = 256;
@@ -97,6 +99,7 @@ void SetUpFill(ShapeWalker& w, RasterFill* fill, const FillStyle& style) {
       fill->styleCode = style.type;
       fill->styleMatrix = style.matrix;
       fill->stopCount = style.entryCount;
+      if (style.droppedEntries) CountLimit(w.context.limits, LimitKind::kGradientColours, style.droppedEntries);
       for (int i = 0; i < style.entryCount; ++i) {
         fill->stopRatios[i] = style.entries[i].ratio;
         fill->stopColours[i] = style.entries[i].color;
@@ -203,7 +206,9 @@ void AimRecordWalker(RecordWalker& w, const ShapeWalkContext& context, PlacedObj
   w.sink.guard = guard;
   w.sink.list = &object->edgeCache;
   w.sink.pool = context.edgePool;
+  w.sink.limits = context.limits;
   InitStroker(&w.stroker, context.edgePool, &object->edgeCache, context.antiAliased, guard);
+  w.stroker.sink.limits = context.limits;
 }
 
 void InitWalker(ShapeWalker& w, const ShapeWalkContext& context, PlacedObject* object) {

@@ -20,6 +20,7 @@
 
 #include "base/block_pool.h"
 #include "base/geometry.h"
+#include "base/limit_report.h"
 #include "movie/stream_reader.h"
 
 namespace glim {
@@ -35,6 +36,7 @@ struct ShapeWalkContext {
   Rasterizer* rasterizer = nullptr;
   bool hasSurface = false;         // fills are prepared for the surface only when there is one
   bool antiAliased = false;        // device units are quarter pixels
+  LimitReport* limits = nullptr;   // where dropped pieces are counted (none: not counted)
 };
 
 // Builds the object's edge cache and fill list when its edge cache is empty. Shapes and texts

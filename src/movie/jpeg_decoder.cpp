@@ -6,6 +6,7 @@
 #include <new>
 
 #include <jpeglib.h>
+#include <jerror.h>  // the message codes of fatal errors
 
 #include "movie/character_table.h"
 #include "movie/movie_display.h"
@@ -32,9 +33,14 @@ struct JpegDecoder {
   // of one tag handler, null otherwise.
   StreamReader* reader;
   uint8_t* row;  // output_components * output_width samples of the image being decoded
+  // The limit that refused the image being decoded, if one did (counted when it is dropped).
+  int refusal;  // a LimitKind, or -1
   static constexpr int kInputBytes = 512;
   uint8_t input[kInputBytes];
 };
+
+static_assert(kMaxJpegScans == LimitInfoOf(LimitKind::kJpegScans).limit);
+static_assert(kMaxBitmapBytes == LimitInfoOf(LimitKind::kJpegSize).limit);
 
 namespace {
 
@@ -45,7 +51,12 @@ JpegDecoder* ContextOf(j_decompress_ptr info) {
 
 // ---- Silent error manager: warnings vanish, fatal errors jump back to the guarded caller.
 
-[[noreturn]] void ErrorExit(j_common_ptr info) { std::longjmp(ContextOf(info)->escape, 1); }
+[[noreturn]] void ErrorExit(j_common_ptr info) {
+  // A side above the library's largest (65500) is the size limit too.
+  if (info->err->msg_code == JERR_IMAGE_TOO_BIG)
+    ContextOf(info)->refusal = static_cast<int>(LimitKind::kJpegSize);
+  std::longjmp(ContextOf(info)->escape, 1);
+}
 void EmitMessage(j_common_ptr, int) {}
 void OutputMessage(j_common_ptr) {}
 void FormatMessage(j_common_ptr, char* buffer) { buffer[0] = '\0'; }
@@ -76,8 +87,10 @@ void InstallSilentErrors(JpegDecoder* d) {
 // of blocks.
 void StopAfterTooManyScans(j_common_ptr info) {
   if (info->is_decompressor &&
-      reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxJpegScans)
+      reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxJpegScans) {
+    ContextOf(info)->refusal = static_cast<int>(LimitKind::kJpegScans);
     std::longjmp(ContextOf(info)->escape, 1);
+  }
 }
 
 void InstallScanLimit(JpegDecoder* d) {
@@ -184,8 +197,10 @@ bool DecodeImage(JpegDecoder* d, Bitmap* bitmap) {
   // could not take is refused before the library allocates anything for it (a progressive
   // image buffers all of its coefficients while it starts).
   if (!BitmapSizeAllowed(static_cast<int32_t>(info->image_width),
-                         static_cast<int32_t>(info->image_height)))
+                         static_cast<int32_t>(info->image_height))) {
+    d->refusal = static_cast<int>(LimitKind::kJpegSize);
     return false;
+  }
   jpeg_start_decompress(info);
   int32_t width = static_cast<int32_t>(info->output_width);
   if (!CreateBitmap(bitmap, kBitmapFormat555, width, static_cast<int32_t>(info->output_height)))
@@ -253,7 +268,11 @@ void DefineBitsTag(MovieStream* stream, StreamReader* reader) {
   if (!c) return;
   c->type = CharacterType::Bitmap;
   BeginTag(d, reader);
-  if (!DecodeImage(d, &c->bitmap)) AbandonImage(stream, d, id);
+  d->refusal = -1;
+  if (!DecodeImage(d, &c->bitmap)) {
+    if (d->refusal >= 0) stream->Limits().Hit(static_cast<LimitKind>(d->refusal));
+    AbandonImage(stream, d, id);
+  }
   EndTag(d);
 }
 

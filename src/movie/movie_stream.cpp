@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "movie/font_definition.h"
 #include "movie/jpeg_decoder.h"
 #include "movie/movie_display.h"
 
@@ -33,8 +34,12 @@ bool ReadTagHeader(const uint8_t* body, int32_t size, int32_t position, TagHeade
   return true;
 }
 
+static_assert(FrameActionQueue::kCapacity == LimitInfoOf(LimitKind::kFrameActions).limit);
+static_assert(FontInfo::kMaxNameBytes == LimitInfoOf(LimitKind::kFontName).limit);
+
 MovieStream::MovieStream() {
   characters_.SetOwner(this);
+  characters_.Pool().CountRefusalsIn(&limits_, LimitKind::kCharacters);
   Reset();
 }
 
@@ -156,6 +161,7 @@ void MovieStream::Reset() {
   reader_ = StreamReader();
   error_ = 0;
   actions_.Clear();
+  limits_.Clear();
 }
 
 void MovieStream::DestroyJpeg() {
@@ -181,7 +187,10 @@ void MovieStream::InterpretTag(uint32_t code) {
     case kTagSetBackgroundColor: SetBackgroundColorTag(); break;
     case kTagDefineFont: DefineCharacter(CharacterType::Font, false); break;
     case kTagDefineText: DefineCharacter(CharacterType::Text, true); break;
-    case kTagDoAction: actions_.Push(static_cast<uint32_t>(reader_.position)); break;
+    case kTagDoAction:
+      if (!actions_.Push(static_cast<uint32_t>(reader_.position)))
+        limits_.Hit(LimitKind::kFrameActions);
+      break;
     case kTagDefineFontInfo: DefineFontInfoTag(); break;
     default: break;
   }
@@ -229,6 +238,9 @@ void MovieStream::DefineFontInfoTag() {
   if (!c || c->type != CharacterType::Font) return;
   c->fontInfoOffset = static_cast<uint32_t>(reader_.position);
   c->fontInfoEnd = static_cast<uint32_t>(tagEnd_);
+  // The info starts with the name's length byte.
+  if (reader_.position < tagEnd_ && body_[reader_.position] > FontInfo::kMaxNameBytes)
+    limits_.Hit(LimitKind::kFontName);
 }
 
 }  // namespace glim

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "base/geometry.h"
+#include "base/limit_report.h"
 #include "movie/character_table.h"
 #include "movie/stream_reader.h"
 
@@ -133,6 +134,11 @@ class MovieStream {
   const uint8_t* Body() const { return body_; }
   StreamReader ReaderAt(uint32_t offset) const;
 
+  // What reading the movie dropped at a limit (characters, font names, JPEG images, frame
+  // actions), counted since the stream was made or Reset; replays count again.
+  LimitReport& Limits() { return limits_; }
+  const LimitReport& Limits() const { return limits_; }
+
   // The JPEG bridge keeps its decoder here (created by JPEGTables, destroyed by a rewind).
   JpegDecoder*& JpegDecoderSlot() { return jpeg_; }
 
@@ -167,6 +173,7 @@ class MovieStream {
   MovieDisplay* display_ = nullptr;
   FrameActionQueue actions_;
   CharacterTable characters_;
+  LimitReport limits_;
 };
 
 }  // namespace glim

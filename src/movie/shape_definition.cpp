@@ -14,6 +14,7 @@ void ReadGradient(StreamReader& reader, FillStyle* out) {
   out->matrix = reader.ReadMatrix();
   int count = static_cast<int>(reader.U8());
   out->entryCount = static_cast<uint8_t>(count < kMaxGradientEntries ? count : kMaxGradientEntries);
+  out->droppedEntries = static_cast<uint8_t>(count - out->entryCount);
   for (int i = 0; i < count; ++i) {
     GradientEntry entry;
     entry.ratio = static_cast<uint8_t>(reader.U8());

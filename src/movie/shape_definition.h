@@ -73,6 +73,7 @@ struct FillStyle {
   Matrix2D matrix;                // Gradient and Bitmap: the style matrix
   uint8_t entryCount = 0;         // Gradient: 0..kMaxGradientEntries
   GradientEntry entries[kMaxGradientEntries];
+  uint8_t droppedEntries = 0;     // Gradient: entries in the data past kMaxGradientEntries
   uint16_t bitmapId = 0;           // bitmap type byte: the id as stored
   const Bitmap* bitmap = nullptr;  // Bitmap: the decoded pixels of the character named by bitmapId
 

@@ -5,6 +5,9 @@
 
 namespace glim {
 
+static_assert(kMaxSplitDepth == LimitInfoOf(LimitKind::kCurveSplitting).limit);
+static_assert(kGuardFar == LimitInfoOf(LimitKind::kCoordinateRange).limit);
+
 namespace {
 
 // floor((a + b) / 2) on the exact 33-bit sum: the same as (a + b) >> 1 whenever the sum fits in
@@ -47,7 +50,10 @@ bool FitsEdgeRecord(const Curve& w) {
 
 // The split step: both pieces one level deeper, or both dropped when the depth is used up.
 void AddSplitPieces(EdgeSink* sink, const Curve& first, const Curve& second) {
-  if (sink->depth >= kMaxSplitDepth) return;
+  if (sink->depth >= kMaxSplitDepth) {
+    CountLimit(sink->limits, LimitKind::kCurveSplitting);
+    return;
+  }
   ++sink->depth;
   AddCurveEdge(sink, first);
   AddCurveEdge(sink, second);
@@ -220,7 +226,12 @@ void AddCurveEdge(EdgeSink* sink, const Curve& k) {
   // The guard's vertical drop, taken before any split: pieces split from w never leave its
   // bounds, so when w lies wholly beyond +-16000 every one of them would be dropped by step 5.
   // Deciding it here keeps a far-away curve from costing up to 2^16 splits.
-  if ((sink->guard || !FitsEdgeRecord(w)) && FarAboveOrBelow(CurveBounds(w))) return;
+  if ((sink->guard || !FitsEdgeRecord(w)) && FarAboveOrBelow(CurveBounds(w))) {
+    // A flat piece crosses no row: it is lost wherever it lies, so it is not counted.
+    bool flat = w.y0 == w.y1 && w.cy == w.y0;
+    if (!flat) CountLimit(sink->limits, LimitKind::kCoordinateRange);
+    return;
+  }
   // Differences of 32-bit coordinates are taken in 64 bits throughout.
   const int64_t y0 = w.y0, y1 = w.y1;
   if (!w.straight) {
@@ -256,8 +267,12 @@ void AddCurveEdge(EdgeSink* sink, const Curve& k) {
   // 16-bit fields (the owner's bounds were wrong): wrapped coordinates would break y0 < y1.
   if (sink->guard || !FitsEdgeRecord(w)) {
     GuardResult result = ApplyGuard(sink, k, &w);
-    if (result != GuardResult::kStore) return;
-    if (!FitsEdgeRecord(w)) return;  // still too far at the depth limit: dropped
+    if (result == GuardResult::kDone) return;
+    // Far above or below, or still too far at the depth limit: dropped.
+    if (result == GuardResult::kDrop || !FitsEdgeRecord(w)) {
+      CountLimit(sink->limits, LimitKind::kCoordinateRange);
+      return;
+    }
   }
   // 6, 7. Store.
   StoreEdge(sink, w, direction);

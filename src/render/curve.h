@@ -17,6 +17,7 @@
 
 #include "base/block_pool.h"
 #include "base/geometry.h"
+#include "base/limit_report.h"
 #include "render/raster_types.h"
 
 namespace glim {
@@ -68,6 +69,7 @@ struct EdgeSink {
   uint8_t rule = kRuleToggleFirst;  // CrossingRule stored in each record
   RasterEdge** list = nullptr;
   BlockPool* pool = nullptr;
+  LimitReport* limits = nullptr;  // dropped pieces are counted here (none: not counted)
 };
 
 // Limits of edge preparation, in raster units.
@@ -79,7 +81,7 @@ constexpr int32_t kGuardFar = 16000;         // beyond this a piece counts as fa
 
 // Stores k as zero or more RasterEdge records (monotone in y, y0 < y1, at most 256 tall when
 // curved, coordinates within 16 bits). Pieces that cannot be stored (no record left in the pool,
-// split depth exhausted) are dropped silently.
+// split depth exhausted) are dropped and counted in sink.limits (the pool counts its own).
 //
 // The coordinate guard (sink.guard) drops pieces wholly beyond +-16000 vertically, replaces pieces
 // wholly beyond +-16000 horizontally by vertical lines at +-32000 with the same rows and

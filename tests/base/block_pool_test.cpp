@@ -70,12 +70,17 @@ TEST(BlockPool, BlockLimitActsLikeRefusedMemory) {
   BlockPool pool;
   pool.Init(sizeof(Record), 2);
   pool.SetBlockLimit(1);
+  LimitReport limits;
+  pool.CountRefusalsIn(&limits, LimitKind::kCharacters);
   EXPECT_NE(pool.Allocate(), nullptr);
   void* second = pool.Allocate();
   EXPECT_NE(second, nullptr);
   EXPECT_EQ(pool.Allocate(), nullptr);
+  EXPECT_EQ(pool.Allocate(), nullptr);
   pool.Release(second);
   EXPECT_EQ(pool.Allocate(), second);
+  EXPECT_FALSE(pool.Reserve(5));  // a reservation refused drops nothing
+  EXPECT_EQ(limits.Count(LimitKind::kCharacters), 2u);  // each refused allocation, once
 }
 
 // AllocateFromCurrent only pops the current block: it answers none where Allocate would look

@@ -211,5 +211,19 @@ TEST_F(DemoWindow, DroppedMovieOpensAndExportsItsFrame) {
   EXPECT_EQ(DifferentPixels(exported, rendered), 0) << "frame " << frame;
 }
 
+TEST(ExportPath, ANameWithoutExtensionGetsPng) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/tmp/exported-badge", "/tmp/exported-badge.png"},
+      {"/tmp/frame.png", "/tmp/frame.png"},
+      {"/tmp/FRAME.PNG", "/tmp/FRAME.PNG"},
+      {"/tmp/frame.v2", "/tmp/frame.v2"},  // an extension of the user's own is kept
+      {"/tmp/movies.d/frame", "/tmp/movies.d/frame.png"},
+      {"/tmp/.hidden", "/tmp/.hidden"},
+  };
+  for (const auto& [typed, written] : cases)
+    EXPECT_EQ(desktop::PlayerWindow::ExportPathFor(QString::fromUtf8(typed)), QString::fromUtf8(written))
+        << typed;
+}
+
 }  // namespace
 }  // namespace glim::testing

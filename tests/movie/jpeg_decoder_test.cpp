@@ -295,6 +295,7 @@ TEST(JpegDecoder, OversizedImageRefusedBeforeAnyLargeAllocation) {
     PlayAll(&stream, Finish(movie));
     EXPECT_LT(PeakResidentKilobytes() - peakBefore, 32 * 1024);
     EXPECT_EQ(stream.Characters().Find(1), nullptr);
+    EXPECT_EQ(stream.Limits().Count(LimitKind::kJpegSize), 1u);  // told, not just dropped
     ExpectSolid(BitmapOf(stream, 2), 16, 16, Pixel555Of(kRed));
   }
 }
@@ -328,6 +329,8 @@ TEST(JpegDecoder, ProgressiveImagesWithTooManyScansAreRefused) {
     EXPECT_EQ(BitmapRow(*bitmap, 28)[28], Pixel555Of(kOlive)) << id;
   }
   EXPECT_EQ(stream.Characters().Find(2), nullptr);
+  EXPECT_EQ(stream.Limits().Count(LimitKind::kJpegScans), 1u);
+  EXPECT_EQ(stream.Limits().Count(LimitKind::kJpegSize), 0u);
 }
 
 TEST(JpegDecoder, TagsOutOfPlaceAreIgnored) {

@@ -123,9 +123,11 @@ TEST(CurveOps, Crossings) {
 
 // ---- AddCurveEdge ----
 
-std::vector<EdgeRecord> Prepare(const Curve& k, bool guard, int depth = 0) {
+std::vector<EdgeRecord> Prepare(const Curve& k, bool guard, int depth = 0,
+                                LimitReport* limits = nullptr) {
   EdgeList list;
   EdgeSink sink;
+  sink.limits = limits;
   sink.depth = depth;
   sink.guard = guard;
   sink.rule = kRuleToggleFirst;
@@ -228,29 +230,57 @@ TEST(AddCurveEdge, RecordCarriesTheSinkFillsAndRule) {
   }
 }
 
-TEST(AddCurveEdge, SplitDepthLimitDropsThePieceSilently) {
+TEST(AddCurveEdge, SplitDepthLimitDropsThePieceAndCountsIt) {
   struct Case {
     int depth;
     Curve k;
     size_t records;
+    uint32_t refusedSplits;  // counted as curve_splitting
   };
   const Case cases[] = {
-      {15, Quad(0, 0, 40, 200, 0, 400), 2},  // one split: depth 16 is allowed
-      {15, Quad(0, 0, 40, 300, 0, 600), 0},  // the second split would reach 17: all dropped
-      {16, Quad(0, 0, 40, 150, 0, 300), 0},
-      {16, Quad(0, 0, 10, 40, 20, 0), 0},    // the monotone split counts the same
-      {16, Quad(0, 0, 40, 100, 0, 200), 1},  // nothing to split
-      {16, Line(0, 0, 0, 30000), 1},
+      {15, Quad(0, 0, 40, 200, 0, 400), 2, 0},  // one split: depth 16 is allowed
+      {15, Quad(0, 0, 40, 300, 0, 600), 0, 2},  // both halves would split to 17: all dropped
+      {16, Quad(0, 0, 40, 150, 0, 300), 0, 1},
+      {16, Quad(0, 0, 10, 40, 20, 0), 0, 1},    // the monotone split counts the same
+      {16, Quad(0, 0, 40, 100, 0, 200), 1, 0},  // nothing to split
+      {16, Line(0, 0, 0, 30000), 1, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Prepare(c.k, false, c.depth).size(), c.records)
+    LimitReport limits;
+    EXPECT_EQ(Prepare(c.k, false, c.depth, &limits).size(), c.records)
         << "depth " << c.depth << " height " << c.k.y1;
+    EXPECT_EQ(limits.Count(LimitKind::kCurveSplitting), c.refusedSplits) << "height " << c.k.y1;
+    EXPECT_EQ(limits.Count(LimitKind::kCoordinateRange), 0u);
+  }
+}
+
+// Pieces the guard cannot keep are counted: wholly far above or below, or still beyond the
+// 16-bit range at the split depth limit.
+TEST(AddCurveEdge, GuardDropsAreCounted) {
+  struct Case {
+    Curve k;
+    int depth;
+    size_t records;
+    uint32_t dropped;
+  };
+  const Case cases[] = {
+      {Line(0, 20000, 10, 20100), 0, 0, 1},
+      {Line(0, -20100, 10, -20000), 0, 0, 1},
+      {Line(0, 0, 10, 100), 0, 1, 0},
+      {Line(-10, 0, 40000, 100), 16, 0, 1},  // would need a split to fit
+  };
+  for (const Case& c : cases) {
+    LimitReport limits;
+    EXPECT_EQ(Prepare(c.k, true, c.depth, &limits).size(), c.records) << c.k.y0;
+    EXPECT_EQ(limits.Count(LimitKind::kCoordinateRange), c.dropped) << c.k.y0;
   }
 }
 
 TEST(AddCurveEdge, PoolExhaustionDropsPiecesSilently) {
   EdgeList list(2);
   list.pool.SetBlockLimit(1);  // room for two records
+  LimitReport limits;
+  list.pool.CountRefusalsIn(&limits, LimitKind::kEdges);
   EdgeSink sink;
   sink.list = &list.head;
   sink.pool = &list.pool;
@@ -261,6 +291,7 @@ TEST(AddCurveEdge, PoolExhaustionDropsPiecesSilently) {
   EXPECT_EQ(list.RecordsInOrder(), expected);
   AddCurveEdge(&sink, Line(0, 0, 10, 10));
   EXPECT_EQ(list.Count(), 2u);
+  EXPECT_EQ(limits.Count(LimitKind::kEdges), 3u);  // two quarters of the curve, the line
 }
 
 // The guard keeps every record in range and every row that stays in view crossed exactly as the
