@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "frame_renderer.h"
+#include "limit_warnings.h"
 #include "movie_file.h"
 #include "movie_summary.h"
 #include "played_frames.h"
@@ -266,13 +267,11 @@ class Movie {
     if (summary.truncated)
       warnings.push_back(file_->path + ": damaged or truncated movie: its tags stop at byte " +
                          std::to_string(summary.truncatedAt) + "; the frames before are shown");
-    // The limits the movie reaches, when `info --json` reports them (its "limits" array).
-    py::dict info = Info();
-    if (info.contains("limits"))
-      for (py::handle limit : info["limits"])
-        warnings.push_back(file_->path + ": " +
-                           std::string(py::str(py::isinstance<py::dict>(limit) && limit.cast<py::dict>().contains("message")
-                                                   ? limit["message"] : limit)));
+    // The limits the movie reaches while read and placed, worded as the command line words them.
+    for (int kind = 0; kind < glim::kLimitKindCount; ++kind) {
+      uint32_t count = summary.limits.counts[kind];
+      if (count != 0) warnings.push_back(file_->path + ": " + LimitWarning(static_cast<glim::LimitKind>(kind), count));
+    }
     return warnings;
   }
   std::pair<int32_t, int32_t> Size() const {
