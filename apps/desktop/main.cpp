@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "common/render_threads.h"
 #include "desktop_options.h"
 #include "player_window.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  glimcli::ApplyRenderThreads("glimplay-desktop", 0);  // GLIMPLAY_THREADS, else one per core
   QApplication app(argc, argv);
   desktop::DesktopPlatform platform;
   desktop::PlayerWindow window(&platform, options);

@@ -46,6 +46,7 @@
 #include "movie/character_table.h"
 #include "movie/movie_display.h"
 #include "movie/stream_reader.h"
+#include "render/raster_bands.h"
 #include "render/raster_types.h"
 #include "surface/render_surface.h"
 
@@ -146,7 +147,9 @@ class DisplayList : public MovieDisplay {
   // The dirty rectangle in pixels, grown by 2 on every side; empty when nothing is dirty.
   SRect DirtyPixelRect() const;
   // Repaints the dirty rectangle into the surface and adds it to the pending rectangle; nothing
-  // when nothing is dirty or there is no surface with pixels (the area then stays dirty).
+  // when nothing is dirty or there is no surface with pixels (the area then stays dirty). With
+  // more than one render thread (SetRenderThreadCount, render/worker_pool.h) a large area is
+  // scanned in bands on the render threads, with the same pixels as on one.
   void Render();
 
   // State set by the view.
@@ -190,6 +193,8 @@ class DisplayList : public MovieDisplay {
   // Composition helpers.
   void FreeCachesMadeForOtherSurface();
   void DrawObjects();
+  // Scans the pass whole, or in bands on the render threads when it is large enough to pay.
+  void RunPass();
   void DrawObject(PlacedObject* object, const ShapeWalkContext& context);
   bool DrawWithDeviceFont(PlacedObject* object);
 
@@ -216,6 +221,7 @@ class DisplayList : public MovieDisplay {
   SRect dirty_ = UnsetRect();
   SRect pending_ = UnsetRect();
   Rasterizer rasterizer_;
+  RasterBands bands_;  // the rasterizers of a pass scanned in bands (raster_bands.h)
   BlockPool edgePool_;
   BlockPool fillPool_;
   // What the cached fills were set up for: solid fills hold device pixels of one format and
