@@ -51,6 +51,7 @@ std::vector<std::vector<uint8_t>> RenderFrames(const std::vector<uint8_t>& movie
   MovieStream stream;
   stream.AttachDisplay(&display);
   stream.Append(movie.data(), static_cast<int32_t>(movie.size()));
+  EXPECT_TRUE(stream.EnsureHeader());
   display.SetAntiAliased(antiAliased);
   display.SetAnimated(antiAliased && stream.FrameCount() > 1);
   display.SetViewMatrix(ComputeViewMatrix(stream.FrameRect(), {0, kWidth, 0, kHeight},
