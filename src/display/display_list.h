@@ -62,7 +62,7 @@ class DisplayList : public MovieDisplay {
   static constexpr int kFillsPerBlock = 64;
   // What a movie can make the display hold: beyond these the pools answer like a system that
   // refuses memory (a placement, an edge or a style is dropped). Ordinary movies stay far below:
-  // 16384 objects (2 MB), 1.2 million cached edges (67 MB), 131072 fills (34 MB).
+  // 16384 objects (2 MB), 1.2 million cached edges (67 MB), 131072 fills (47 MB).
   static constexpr int kMaxObjectBlocks = 512;
   static constexpr int kMaxEdgeBlocks = 2000;
   static constexpr int kMaxFillBlocks = 2048;
