@@ -12,6 +12,9 @@
 // table per scene gives the median times, ours / cairo, and for the solid fill ours / memset and
 // ours / fill32.
 //
+// --threads=N renders ours with N render threads (default 1; 0: one per core).
+// --movies=DIR writes every scene as a one-frame movie, DIR/<scene>-<size>.glm, for measuring the
+// same frames through the player (glimplay bench --full).
 // --png=DIR draws every case once with both renderers into DIR/<renderer>-<scene>-<size>-
 // <quality>.png instead of measuring, and prints how far the two pictures are apart.
 #include <benchmark/benchmark.h>
@@ -28,6 +31,7 @@
 
 #include "cairo_scene.h"
 #include "frame_counters.h"
+#include "render/worker_pool.h"
 #include "scenes.h"
 
 namespace glim::bench {
@@ -224,6 +228,26 @@ int WritePictures(const std::string& dir) {
   return 0;
 }
 
+// Every scene at every size as a one-frame movie, DIR/<scene>-<size>.glm, so that the same
+// frames can be measured through the player (`glimplay bench --full`).
+int WriteMovies(const std::string& dir) {
+  for (SceneKind kind : kAllScenes) {
+    for (Size size : kSizes) {
+      std::vector<uint8_t> movie = WriteSceneMovie(BuildScene(kind, size.width, size.height));
+      std::string path = dir + "/" + SceneName(kind) + "-" + size.Name() + ".glm";
+      std::FILE* file = std::fopen(path.c_str(), "wb");
+      bool ok = file != nullptr && std::fwrite(movie.data(), 1, movie.size(), file) == movie.size();
+      if (file != nullptr) ok = std::fclose(file) == 0 && ok;
+      if (!ok) {
+        std::fprintf(stderr, "%s: cannot write\n", path.c_str());
+        return 1;
+      }
+      std::printf("%s\n", path.c_str());
+    }
+  }
+  return 0;
+}
+
 // Keeps the processor busy for a moment before the first case: otherwise the cases that run
 // first (the solid fill, against its floor) pay for the clock ramping up, and their medians come
 // out up to 60% above what the same cases measure later in the run.
@@ -247,14 +271,19 @@ int main(int argc, char** argv) {
   char aggregates[] = "--benchmark_display_aggregates_only=true";
   args.push_back(repetitions);
   args.push_back(aggregates);
-  std::string pngDir;
+  std::string pngDir, movieDir;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--png=", 6) == 0)
       pngDir = argv[i] + 6;
+    else if (std::strncmp(argv[i], "--movies=", 9) == 0)
+      movieDir = argv[i] + 9;
+    else if (std::strncmp(argv[i], "--threads=", 10) == 0)
+      glim::SetRenderThreadCount(std::atoi(argv[i] + 10));
     else
       args.push_back(argv[i]);
   }
   if (!pngDir.empty()) return glim::bench::WritePictures(pngDir);
+  if (!movieDir.empty()) return glim::bench::WriteMovies(movieDir);
 
   int count = static_cast<int>(args.size());
   glim::bench::RegisterAll();

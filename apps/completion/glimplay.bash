@@ -13,7 +13,7 @@ _glimplay() {
     --surface-format) COMPREPLY=($(compgen -W "1 2 4 8 555 565 24 32" -- "$cur")); return ;;
     --format) COMPREPLY=($(compgen -W "png y4m" -- "$cur")); return ;;
     --align) COMPREPLY=($(compgen -W "L R T B LT LB RT RB" -- "$cur")); return ;;
-    --width|--height|--frame|--from|--to|--bgcolor|--seconds|--crf|--bitrate|--frames|--param|--base|--download-chunk|--download-interval|--progid) return ;;
+    --width|--height|--frame|--from|--to|--bgcolor|--seconds|--crf|--bitrate|--frames|--threads|--param|--base|--download-chunk|--download-interval|--progid) return ;;
     --script|--registry) COMPREPLY=($(compgen -f -- "$cur")); return ;;
     --on-command) COMPREPLY=($(compgen -c -- "$cur")); return ;;
     -o|--output) COMPREPLY=($(compgen -f -- "$cur")); return ;;
@@ -21,10 +21,10 @@ _glimplay() {
   local options
   case ${COMP_WORDS[1]} in
     info) options="--json --tags --help" ;;
-    render) options="-o --output --frame -q --quiet $view --help" ;;
-    export) options="-o --output --from --to --format --as-played --seconds --crf --bitrate -q --quiet $view --help" ;;
-    drive) options="--width --height --script --param --base --download-chunk --download-interval --progid --help" ;;
-    bench) options="--width --height --quality --frames --full --json --help" ;;
+    render) options="-o --output --frame -q --quiet --threads $view --help" ;;
+    export) options="-o --output --from --to --format --as-played --seconds --crf --bitrate -q --quiet --threads $view --help" ;;
+    drive) options="--width --height --script --param --base --download-chunk --download-interval --progid --threads --help" ;;
+    bench) options="--width --height --quality --frames --full --json --threads --help" ;;
     play) options="--param --width --height --fullscreen --on-command --no-dbus --help" ;;
     register|unregister) options="--registry --user --system --help" ;;
     *) return ;;

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "common/render_threads.h"
 #include "desktop_bus.h"
 #include "desktop_options.h"
 #include "player_window.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  glimcli::ApplyRenderThreads("glimplay-desktop", 0);  // GLIMPLAY_THREADS, else one per core
   QApplication app(argc, argv);
   std::unique_ptr<QTemporaryFile> standardInput;
   if (options.location == "-") {

@@ -1,9 +1,9 @@
 // Copying the player's pixels into Qt images: the one place where a RenderSurface of any of
 // the eight formats becomes the 0xFFRRGGBB pixels of a QImage (Format_RGB32).
 //
-// Formats 6 (24-bit) and 7 (32-bit), the ones true-colour screens measure as fastest, are copied
-// directly; the palette and 16-bit formats go through the engine's own reading of a surface row
-// (SurfaceRowToRgb), so that every format shows exactly the colours a PNG of it holds.
+// Every format goes through the engine's row functions (render/surface_rows.h) straight into the
+// image's rows: the 32-bit surface as a word copy, the others converted a row at a time, so that
+// every format shows exactly the colours a PNG of it holds.
 //
 // Any thread; the surface and the image are only read and written for the call.
 #pragma once

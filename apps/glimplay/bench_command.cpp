@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -11,11 +12,33 @@
 #include "frame_renderer.h"
 #include "movie_file.h"
 #include "platform/headless/headless_window.h"
+#include "render/worker_pool.h"
 #include "view/player_view.h"
 
 namespace glimplay {
 namespace {
 
+
+using Clock = std::chrono::steady_clock;
+
+int64_t Nanoseconds(Clock::duration d) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+}
+
+// The median time of copying `bytes` bytes with memcpy (after a first copy that faults the
+// pages in): the floor of any present of a frame that size.
+int64_t MemcpyNanoseconds(size_t bytes) {
+  std::vector<uint8_t> from(bytes, 1), to(bytes, 0);
+  std::vector<int64_t> ns;
+  for (int k = 0; k < 21; ++k) {
+    auto start = Clock::now();
+    std::memcpy(to.data(), from.data(), bytes);
+    ns.push_back(Nanoseconds(Clock::now() - start));
+    from[k % bytes] = to[(k * 7919) % bytes];  // keeps the copies from being left out
+  }
+  std::sort(ns.begin() + 1, ns.end());
+  return ns[1 + (ns.size() - 1) / 2];
+}
 
 struct FrameTimes {
   double framesPerSecond = 0;
@@ -81,32 +104,63 @@ int RunBench(const BenchArguments& arguments) {
   view.SetLoop(true);
   view.StartPlay();  // the window's timer never fires here: the ticks below drive the frames
 
-  std::vector<int64_t> times;
+  // The present: every copy of the surface into the window's pixels during a tick.
+  int64_t presentNs = 0;
+  Clock::time_point copyStart;
+  window.onSurfaceCopy = [&](const glim::SRect&, bool done) {
+    if (!done) copyStart = Clock::now();
+    else presentNs += Nanoseconds(Clock::now() - copyStart);
+  };
+  std::vector<int64_t> times, renderTimes, presentTimes;
   times.reserve(static_cast<size_t>(frames));
   for (int32_t k = 0; k < frames; ++k) {
     if (arguments.full) view.display.InvalidateAll();
     clock.Advance(static_cast<uint32_t>(std::max(1, view.stream.FrameInterval())));
-    auto start = std::chrono::steady_clock::now();
+    presentNs = 0;
+    auto start = Clock::now();
     view.Tick(false);
-    auto end = std::chrono::steady_clock::now();
-    times.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count());
+    int64_t total = Nanoseconds(Clock::now() - start);
+    times.push_back(total);
+    presentTimes.push_back(presentNs);
+    renderTimes.push_back(total - presentNs);
     if (view.Stopped()) view.StartPlay();  // a movie that stops itself keeps being measured on its frame
   }
+  window.onSurfaceCopy = nullptr;
   view.AttachWindow(nullptr);
 
   FrameTimes t = Summarize(times);
+  FrameTimes render = Summarize(renderTimes);
+  FrameTimes present = Summarize(presentTimes);
+  const int32_t threads = glim::RenderThreadCount();
+  const int64_t memcpyUs = MemcpyNanoseconds(size_t(width) * size_t(height) * 4) / 1000;
   if (arguments.json) {
     nlohmann::ordered_json out{{"movie", arguments.movie}, {"width", width}, {"height", height},
                                {"quality", arguments.quality}, {"full", arguments.full},
+                               {"threads", threads},
                                {"frames", frames}, {"framesPerSecond", t.framesPerSecond},
-                               {"medianUs", t.medianUs}, {"p95Us", t.p95Us}, {"maxUs", t.maxUs}};
+                               {"medianUs", t.medianUs}, {"p95Us", t.p95Us}, {"maxUs", t.maxUs},
+                               {"render", {{"medianUs", render.medianUs}, {"p95Us", render.p95Us},
+                                           {"maxUs", render.maxUs}}},
+                               {"present", {{"medianUs", present.medianUs}, {"p95Us", present.p95Us},
+                                            {"maxUs", present.maxUs}}},
+                               {"frameMemcpyUs", memcpyUs}};
     std::cout << out.dump() << "\n";
   } else {
-    std::printf("%s: %d x %d, %s quality%s, %d frames\n", arguments.movie.c_str(), width, height,
-                arguments.quality.c_str(), arguments.full ? ", full redraws" : "", frames);
+    std::printf("%s: %d x %d, %s quality%s, %d frames, %d render thread%s\n",
+                arguments.movie.c_str(), width, height, arguments.quality.c_str(),
+                arguments.full ? ", full redraws" : "", frames, threads, threads == 1 ? "" : "s");
     std::printf("%.1f frames per second; per frame: median %lld us, 95th percentile %lld us, "
                 "maximum %lld us\n", t.framesPerSecond, static_cast<long long>(t.medianUs),
                 static_cast<long long>(t.p95Us), static_cast<long long>(t.maxUs));
+    auto line = [](const char* what, const FrameTimes& f) {
+      std::printf("  %-8s median %lld us, 95th percentile %lld us, maximum %lld us\n", what,
+                  static_cast<long long>(f.medianUs), static_cast<long long>(f.p95Us),
+                  static_cast<long long>(f.maxUs));
+    };
+    line("render", render);
+    line("present", present);
+    std::printf("  memcpy of one frame's %d x %d x 4 bytes: %lld us\n", width, height,
+                static_cast<long long>(memcpyUs));
   }
   std::cout.flush();
   return std::cout ? 0 : 1;

@@ -9,6 +9,7 @@
 #include "common/command_line.h"
 #include "common/exit_status.h"
 #include "common/option_values.h"
+#include "common/render_threads.h"
 #include "common/standard_output.h"
 #include "drive_command.h"
 #include "limit_warnings.h"
@@ -183,6 +184,12 @@ int main(int argc, char** argv) {
   benchCommand->add_flag("--full", bench.full, "Repaint the whole window every frame");
   benchCommand->add_flag("--json", bench.json, "Print one JSON object");
 
+  // Every command that renders frames takes the render thread count.
+  int32_t threads = 0;
+  for (CLI::App* command : {renderCommand, exportCommand, driveCommand, benchCommand}) {
+    glimcli::AddThreadsOption(command, &threads);
+  }
+
   glimplay::PlayArguments play;
   CLI::App* playCommand = glimplay::AddPlayCommand(&app, &play);
 
@@ -202,7 +209,9 @@ int main(int argc, char** argv) {
   }
 
   int status = kExitUsage;
-  if (std::optional<int> parsed = glimcli::ParseCommandLine(app, argc, argv)) status = *parsed;
+  std::optional<int> parsed = glimcli::ParseCommandLine(app, argc, argv);
+  if (!parsed) glimcli::ApplyRenderThreads("glimplay", threads);
+  if (parsed) status = *parsed;
   else if (*infoCommand) status = RunInfo(info);
   else if (*renderCommand) status = glimplay::RunRender(render);
   else if (*exportCommand) status = glimplay::RunExport(exportArgs);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/window_messages.h"
+#include "render/surface_rows.h"
 
 // The page's side of the window (glim-player.js, `host` of the module): each call names the
 // element by its key.
@@ -117,18 +118,15 @@ void BrowserWindow::Show(const glim::SRect& area) {
   glim::SRect shown = Intersection(area, ClientRect());
   if (glim::RectHasNoArea(shown) || !image_.pixels) return;
   // The canvas takes ImageData rows of red, green, blue, alpha; the window image holds blue,
-  // green, red, unused bytes. Converted here, so the page copies the rows in one piece.
+  // green, red, unused bytes. Converted here by the engine's row function, so the page copies
+  // the rows in one piece.
   int32_t w = shown.xmax - shown.xmin, h = shown.ymax - shown.ymin;
   shown_.resize(size_t(w) * size_t(h) * 4);
+  glim::SurfaceRowReader reader;
+  if (!glim::SurfaceRowReaderBegin(&reader, image_, glim::RowLayout::kRgbaOpaque)) return;
   uint8_t* to = shown_.data();
-  for (int32_t row = shown.ymin; row < shown.ymax; ++row) {
-    const uint8_t* from = image_.pixels + ptrdiff_t(row) * image_.rowBytes + ptrdiff_t(shown.xmin) * 4;
-    for (int32_t column = 0; column < w; ++column, from += 4, to += 4) {
-      to[0] = from[2];
-      to[1] = from[1];
-      to[2] = from[0];
-      to[3] = 255;
-    }
+  for (int32_t row = shown.ymin; row < shown.ymax; ++row, to += size_t(w) * 4) {
+    glim::SurfaceRowRead(reader, row, shown.xmin, shown.xmax, to);
   }
   glim_js_show(key_, shown_.data(), shown.xmin, shown.ymin, w, h);
 }

@@ -46,6 +46,7 @@
 #include "movie/character_table.h"
 #include "movie/movie_display.h"
 #include "movie/stream_reader.h"
+#include "render/raster_bands.h"
 #include "render/raster_types.h"
 #include "surface/render_surface.h"
 
@@ -61,7 +62,7 @@ class DisplayList : public MovieDisplay {
   static constexpr int kFillsPerBlock = 64;
   // What a movie can make the display hold: beyond these the pools answer like a system that
   // refuses memory (a placement, an edge or a style is dropped). Ordinary movies stay far below:
-  // 16384 objects (2 MB), 1.2 million cached edges (67 MB), 131072 fills (34 MB).
+  // 16384 objects (2 MB), 1.2 million cached edges (67 MB), 131072 fills (47 MB).
   static constexpr int kMaxObjectBlocks = 512;
   static constexpr int kMaxEdgeBlocks = 2000;
   static constexpr int kMaxFillBlocks = 2048;
@@ -146,7 +147,9 @@ class DisplayList : public MovieDisplay {
   // The dirty rectangle in pixels, grown by 2 on every side; empty when nothing is dirty.
   SRect DirtyPixelRect() const;
   // Repaints the dirty rectangle into the surface and adds it to the pending rectangle; nothing
-  // when nothing is dirty or there is no surface with pixels (the area then stays dirty).
+  // when nothing is dirty or there is no surface with pixels (the area then stays dirty). With
+  // more than one render thread (SetRenderThreadCount, render/worker_pool.h) a large area is
+  // scanned in bands on the render threads, with the same pixels as on one.
   void Render();
 
   // State set by the view.
@@ -195,6 +198,8 @@ class DisplayList : public MovieDisplay {
   // Composition helpers.
   void FreeCachesMadeForOtherSurface();
   void DrawObjects();
+  // Scans the pass whole, or in bands on the render threads when it is large enough to pay.
+  void RunPass();
   void DrawObject(PlacedObject* object, const ShapeWalkContext& context);
   bool DrawWithDeviceFont(PlacedObject* object);
 
@@ -222,6 +227,7 @@ class DisplayList : public MovieDisplay {
   SRect dirty_ = UnsetRect();
   SRect pending_ = UnsetRect();
   Rasterizer rasterizer_;
+  RasterBands bands_;  // the rasterizers of a pass scanned in bands (raster_bands.h)
   BlockPool edgePool_;
   BlockPool fillPool_;
   // What the cached fills were set up for: solid fills hold device pixels of one format and

@@ -4,7 +4,8 @@
 //   RasterBegin(surface, clip, anti-aliased); bitmap smoothing and colour reduction; RasterReset;
 //   the background (a solid fill of order key 0 between two vertical edges at the clip's left and
 //   right sides, so it covers the whole clip below everything); every object whose device bounds
-//   touch the clip, its cached edges built on first use; RasterRun; the background fill released.
+//   touch the clip, its cached edges built on first use; RasterRun (or the same pass in bands on
+//   the render threads, raster_bands.h, when it is large enough); the background fill released.
 // Depth order needs no sorting: the rasterizer shows the fill with the highest order key
 // (depth << 16 | style) at every pixel. In device-font mode the list is sorted by depth and every
 // text drawn with system fonts ends one pass (RasterFlush) and is drawn over it; the objects in
@@ -16,7 +17,9 @@
 #include "display/text_render.h"
 #include "render/fill.h"
 #include "render/pixel_output.h"
+#include "render/raster_bands.h"
 #include "render/rasterizer.h"
+#include "render/worker_pool.h"
 #include "surface/font_service.h"
 
 namespace glim {
@@ -185,11 +188,22 @@ void DisplayList::Render() {
     sides[0].next = &sides[1];
     RasterAddEdges(&rasterizer_, sides);
     DrawObjects();
-    RasterRun(&rasterizer_);
+    RunPass();
   }
 
   FillRelease(&background);
   RectSetUnset(&dirty_);
+}
+
+void DisplayList::RunPass() {
+  // Device-font passes end in text drawn between passes: they stay on this thread.
+  WorkerPool* pool = deviceFontMode_ ? nullptr : RenderWorkerPool();
+  const int32_t bands = pool != nullptr ? RasterBandCount(rasterizer_, pool->Threads()) : 1;
+  if (bands > 1) {
+    RasterRunInBands(&rasterizer_, &bands_, bands, pool);
+  } else {
+    RasterRun(&rasterizer_);
+  }
 }
 
 void DisplayList::FreeCachesMadeForOtherSurface() {

@@ -309,17 +309,17 @@ bool HitTestShape(const ShapeWalkContext& context, PlacedObject* object, const S
     crossed = true;
     switch (e->rule) {
       case kRuleToggleBoth:
-        e->fill0->insideCount ^= 1;
-        if (e->fill1) e->fill1->insideCount ^= 1;
+        e->fill0->crossing[0].insideCount ^= 1;
+        if (e->fill1) e->fill1->crossing[0].insideCount ^= 1;
         break;
-      case kRuleToggleFirst: e->fill0->insideCount ^= 1; break;
-      default: e->fill0->insideCount += e->direction; break;
+      case kRuleToggleFirst: e->fill0->crossing[0].insideCount ^= 1; break;
+      default: e->fill0->crossing[0].insideCount += e->direction; break;
     }
   }
   bool inside = false;
   for (RasterFill* f = object->fillList; f; f = f->ownerLink) {
-    if (f->insideCount != 0) inside = true;
-    f->insideCount = 0;
+    if (f->crossing[0].insideCount != 0) inside = true;
+    f->crossing[0].insideCount = 0;
   }
   return crossed && inside;
 }

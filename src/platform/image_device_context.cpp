@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "render/pixel_output.h"
+#include "render/surface_rows.h"
 
 namespace glim {
 namespace {
@@ -61,19 +61,12 @@ void ImageDeviceContext::InvertPixel(int32_t x, int32_t y) {
 void ImageDeviceContext::CopySurface(const RenderSurface& surface, const SRect& rect) {
   SRect area;
   RectIntersect(rect, clip_, &area);
-  RectIntersect(area, SRect{0, std::min(surface.width, image_->width), 0,
-                            std::min(surface.height, image_->height)}, &area);
-  if (RectHasNoArea(area)) return;
-  std::vector<uint8_t> rgb(static_cast<size_t>(surface.width) * 3);
-  for (int32_t y = area.ymin; y < area.ymax; ++y) {
-    if (!SurfaceRowToRgb(surface, y, rgb.data())) continue;
-    uint32_t* out = reinterpret_cast<uint32_t*>(SurfaceRow(*image_, y));
-    for (int32_t x = area.xmin; x < area.xmax; ++x) {
-      const uint8_t* c = &rgb[static_cast<size_t>(x) * 3];
-      out[x] = uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
-    }
-  }
-  if (copyObserver_) copyObserver_(copyContext_, area);
+  if (RectHasNoArea(area) || !SurfaceHasBitmap(*image_)) return;
+  if (copyObserver_) copyObserver_(copyContext_, area, false);
+  // The image is top-down 32-bit: its rows take the surface's rows as 0x00RRGGBB words.
+  SRect copied = CopySurfaceArea(surface, area, RowLayout::kBgrZero, image_->pixels,
+                                 image_->rowBytes, image_->width, image_->height);
+  if (copyObserver_ && !RectHasNoArea(copied)) copyObserver_(copyContext_, copied, true);
 }
 
 // Nearest neighbour: destination pixel (x, y) takes the source pixel whose area holds its
@@ -85,15 +78,19 @@ void ImageDeviceContext::StretchSurface(const RenderSurface& surface, const SRec
   SRect area;
   RectIntersect(destination, clip_, &area);
   if (RectHasNoArea(area)) return;
-  std::vector<uint8_t> rgb(static_cast<size_t>(surface.width) * 3);
+  SurfaceRowReader reader;
+  if (!SurfaceRowReaderBegin(&reader, surface, RowLayout::kBgrZero)) return;
+  std::vector<uint32_t> words(static_cast<size_t>(surface.width));  // one source row, 0x00RRGGBB
   int32_t loadedRow = -1;
   for (int32_t y = area.ymin; y < area.ymax; ++y) {
     int32_t sy = static_cast<int32_t>(((y - destination.ymin) * 2 + 1) * int64_t{surface.height} / (2 * dh));
-    if (sy != loadedRow && SurfaceRowToRgb(surface, sy, rgb.data())) loadedRow = sy;
+    if (sy != loadedRow &&
+        SurfaceRowRead(reader, sy, 0, surface.width, reinterpret_cast<uint8_t*>(words.data()))) {
+      loadedRow = sy;
+    }
     for (int32_t x = area.xmin; x < area.xmax; ++x) {
       int32_t sx = static_cast<int32_t>(((x - destination.xmin) * 2 + 1) * int64_t{surface.width} / (2 * dw));
-      const uint8_t* c = &rgb[static_cast<size_t>(sx) * 3];
-      Plot(x, y, uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2]);
+      Plot(x, y, words[static_cast<size_t>(sx)]);
     }
   }
 }

@@ -33,8 +33,10 @@ class ImageDeviceContext : public DeviceContext {
 
   PaletteHandle SelectedPalette() const { return palette_; }
   int32_t RealizeCount() const { return realizeCount_; }
-  // Called after every surface copy with the copied area (a host may count or time copies).
-  void SetCopyObserver(void (*observer)(void* context, const SRect& area), void* context) {
+  // Called around every surface copy: before it with the area asked for (done false), after it
+  // with the area copied (done true), so that a host may count or time copies.
+  void SetCopyObserver(void (*observer)(void* context, const SRect& area, bool done),
+                       void* context) {
     copyObserver_ = observer;
     copyContext_ = context;
   }
@@ -50,7 +52,7 @@ class ImageDeviceContext : public DeviceContext {
   std::vector<SRect> saved_;
   PaletteHandle palette_ = 0;
   int32_t realizeCount_ = 0;
-  void (*copyObserver_)(void*, const SRect&) = nullptr;
+  void (*copyObserver_)(void*, const SRect&, bool) = nullptr;
   void* copyContext_ = nullptr;
 };
 

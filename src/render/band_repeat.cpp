@@ -13,15 +13,16 @@ namespace {
 
 constexpr int32_t kMinItems = 16;  // the smallest allocation of a kept array
 
-bool FillAtRest(const RasterFill* fill) {
-  return fill == nullptr || (fill->insideCount == 0 && !fill->onList);
+bool FillAtRest(const RasterFill* fill, int32_t slot) {
+  return fill == nullptr || (fill->crossing[slot].insideCount == 0 && !fill->crossing[slot].onList);
 }
 
 // Condition (c): nothing entered, no top, every fill of an active edge outside and unlisted.
 bool FillStackAtRest(const Rasterizer* r) {
   if (r->topFill != nullptr || r->activeFills != nullptr) return false;
+  const int32_t slot = r->crossingSlot;
   for (const ActiveEdge* e = r->activeEdges; e != nullptr; e = e->next) {
-    if (!FillAtRest(e->fill0) || !FillAtRest(e->fill1)) return false;
+    if (!FillAtRest(e->fill0, slot) || !FillAtRest(e->fill1, slot)) return false;
   }
   return true;
 }

@@ -182,10 +182,8 @@ void PrepareBitmap(RasterFill* fill) {
 void FillInit(RasterFill* fill, Rasterizer* owner) {
   FillBuildSharedTables();
   fill->owner = owner;
-  fill->activeLink = nullptr;
   fill->ownerLink = nullptr;
-  fill->insideCount = 0;
-  fill->onList = false;
+  for (FillCrossing& crossing : fill->crossing) crossing = FillCrossing{nullptr, 0, false};
   fill->prepared = false;
   fill->kind = kFillSolid;
   // Pool elements keep old contents: FillRelease must never free a previous user's table.

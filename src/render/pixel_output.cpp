@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "render/surface_rows.h"
+
 namespace glim {
 namespace {
 
@@ -387,16 +389,9 @@ RgbColour ReadSurfacePixel(const RenderSurface& s, int32_t x, int32_t y) {
 }
 
 bool SurfaceRowToRgb(const RenderSurface& s, int32_t y, uint8_t* rgb) {
-  const uint8_t* row = SurfaceRow(s, y);
-  if (row == nullptr || (IsPaletteFormat(s.formatIndex) && s.palette == nullptr)) return false;
-  PixelReader read = kPixelReaders[s.formatIndex];
-  for (int32_t x = 0; x < s.width; ++x, rgb += 3) {
-    RgbColour c = read(row, x, s.palette);
-    rgb[0] = c.red;
-    rgb[1] = c.green;
-    rgb[2] = c.blue;
-  }
-  return true;
+  SurfaceRowReader reader;
+  if (!SurfaceRowReaderBegin(&reader, s, RowLayout::kRgb)) return false;
+  return SurfaceRowRead(reader, y, 0, s.width, rgb);
 }
 
 }  // namespace glim

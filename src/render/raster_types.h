@@ -7,7 +7,8 @@
 //                bucketed by RasterAddEdges (rasterizer).
 //   RasterFill   made by the shape walk and the text renderer (kind, order key, colour, style
 //                matrix, stops, bitmap, inverse matrix); FillPrepare / FillRelease (fills) do the
-//                rest; the rasterizer owns the crossing state (insideCount, onList, activeLink).
+//                rest; the rasterizer owns the crossing state (crossing: insideCount, onList,
+//                activeLink, one slot per rasterizer scanning a band of the pass).
 //   Rasterizer   RasterInit / RasterBegin / RasterReset / RasterAddEdges / RasterRun /
 //                RasterFlush (rasterizer); painters read its pixel output and current row.
 #pragma once
@@ -59,6 +60,18 @@ struct RasterEdge {
 
 enum FillKind : uint8_t { kFillSolid = 0, kFillBitmap = 1, kFillGradient = 2 };
 
+// The most rasterizers that may scan one pass at once (raster_bands.h): a frame split into
+// bands is scanned by one rasterizer per band, each keeping its crossing state in its own slot
+// of every fill. Slot 0 is the single rasterizer of an ordinary pass (and the hit test's).
+constexpr int32_t kMaxRasterBands = 8;
+
+// What scanning has found about one fill on the current row, in one rasterizer.
+struct FillCrossing {
+  RasterFill* activeLink;  // the rasterizer's list of entered fills
+  int32_t insideCount;     // inside while non-zero; also the hit test's scratch value (slot 0)
+  bool onList;
+};
+
 constexpr int kMaxGradientStops = 8;
 constexpr int kRampEntries = 257;
 constexpr uint8_t kGradientLinear = 0x10;
@@ -66,11 +79,8 @@ constexpr uint8_t kGradientRadial = 0x12;
 
 struct RasterFill {
   Rasterizer* owner;
-  RasterFill* activeLink;  // rasterizer's list of entered fills
   RasterFill* ownerLink;   // placed object's fill list
   uint32_t orderKey;       // depth << 16 | style index; the background is 0
-  int32_t insideCount;     // crossing state; also the hit test's scratch value
-  bool onList;
   uint8_t kind;            // FillKind
   bool prepared;
   SpanPainter painter;
@@ -93,6 +103,9 @@ struct RasterFill {
   uint8_t stopRatios[kMaxGradientStops];
   Rgba stopColours[kMaxGradientStops];
   RgbColour* ramp;
+
+  // Crossing state, one slot per rasterizer of a banded pass (Rasterizer::crossingSlot).
+  FillCrossing crossing[kMaxRasterBands];
 };
 
 // Anti-aliasing: one quarter-pixel run of a pixel row with the top fill of each sub-row. Linked
@@ -138,6 +151,8 @@ struct Rasterizer {
   // Surface copies, current row, colour reduction, backdrop and error rows.
   PixelOutput out;
   const RenderSurface* surface = nullptr;
+  // Which slot of RasterFill::crossing this rasterizer keeps its crossing state in.
+  int32_t crossingSlot = 0;
 
   SRect rasterClip{};  // raster units
   SRect pixelClip{};   // pixels

@@ -12,6 +12,11 @@
 namespace glim {
 namespace {
 
+// The crossing state of `fill` in this rasterizer.
+[[gnu::always_inline]] inline FillCrossing& Crossing(const Rasterizer* r, RasterFill* fill) {
+  return fill->crossing[r->crossingSlot];
+}
+
 constexpr int kActiveEdgesPerBlock = 128;
 constexpr int kRunsPerBlock = 128;
 constexpr int kRampsPerBlock = 16;
@@ -54,9 +59,10 @@ template <bool kAntiAlias>
     r->topFill = fill;
     r->runStart = x;
   }
-  if (!fill->onList) {
-    fill->onList = true;
-    fill->activeLink = r->activeFills;
+  FillCrossing& crossing = Crossing(r, fill);
+  if (!crossing.onList) {
+    crossing.onList = true;
+    crossing.activeLink = r->activeFills;
     r->activeFills = fill;
   }
 }
@@ -70,17 +76,18 @@ template <bool kAntiAlias>
   RasterFill** link = &r->activeFills;
   while (*link != nullptr) {
     RasterFill* fill = *link;
-    if (fill->insideCount == 0) {
-      *link = fill->activeLink;
-      fill->activeLink = nullptr;
-      fill->onList = false;
+    FillCrossing& crossing = Crossing(r, fill);
+    if (crossing.insideCount == 0) {
+      *link = crossing.activeLink;
+      crossing.activeLink = nullptr;
+      crossing.onList = false;
       continue;
     }
     if (int64_t{fill->orderKey} > bestKey) {
       best = fill;
       bestKey = fill->orderKey;
     }
-    link = &fill->activeLink;
+    link = &crossing.activeLink;
   }
   if (best != r->topFill) {
     if (r->topFill != nullptr) EmitSpan<kAntiAlias>(r, r->topFill, r->runStart, x);
@@ -93,11 +100,12 @@ template <bool kAntiAlias>
 template <bool kAntiAlias>
 [[gnu::always_inline]] inline void ToggleFill(Rasterizer* r, RasterFill* fill, int32_t x) {
   if (fill == nullptr) return;
-  if (fill->insideCount != 0) {
-    fill->insideCount = 0;
+  FillCrossing& crossing = Crossing(r, fill);
+  if (crossing.insideCount != 0) {
+    crossing.insideCount = 0;
     if (fill == r->topFill) RecomputeTop<kAntiAlias>(r, x);
   } else {
-    fill->insideCount = 1;
+    crossing.insideCount = 1;
     EnterFill<kAntiAlias>(r, fill, x);
   }
 }
@@ -125,11 +133,12 @@ template <bool kAntiAlias>
 [[gnu::always_inline]] inline void CrossWinding(Rasterizer* r, ActiveEdge* edge) {
   RasterFill* fill = edge->fill0;
   if (fill == nullptr) return;
-  int32_t old = fill->insideCount;
-  fill->insideCount = old + edge->direction;
+  FillCrossing& crossing = Crossing(r, fill);
+  int32_t old = crossing.insideCount;
+  crossing.insideCount = old + edge->direction;
   if (old == 0) {
     EnterFill<kAntiAlias>(r, fill, edge->x);
-  } else if (fill->insideCount == 0 && fill == r->topFill) {
+  } else if (crossing.insideCount == 0 && fill == r->topFill) {
     RecomputeTop<kAntiAlias>(r, edge->x);
   }
 }
@@ -504,10 +513,11 @@ bool ScanRowOf(Rasterizer* r, int32_t y, bool* inOrder) {
 void LeaveAllFills(Rasterizer* r) {
   RasterFill* fill = r->activeFills;
   while (fill != nullptr) {
-    RasterFill* next = fill->activeLink;
-    fill->insideCount = 0;
-    fill->onList = false;
-    fill->activeLink = nullptr;
+    FillCrossing& crossing = Crossing(r, fill);
+    RasterFill* next = crossing.activeLink;
+    crossing.insideCount = 0;
+    crossing.onList = false;
+    crossing.activeLink = nullptr;
     fill = next;
   }
   r->activeFills = nullptr;
@@ -743,6 +753,43 @@ void RasterRun(Rasterizer* r) {
   ReleaseRuns(r);
   LeaveAllFills(r);
   PixelOutputEndRun(&r->out);
+}
+
+void RasterRunBand(Rasterizer* band, const Rasterizer& pass) {
+  RasterEdge** ownTable = band->rowTable;
+  const int32_t ownCapacity = band->rowCapacity;
+  ReleaseActiveEdges(band);
+  band->activeFills = nullptr;
+  band->topFill = nullptr;
+  band->runStart = 0;
+  band->hasEdges = pass.hasEdges;
+  // The pass's buckets serve the band's rows: the band's table is the part of the pass's table
+  // from its first row (its last entry, one row below the band, is never scanned).
+  const SRect& bandClip = band->rasterClip;
+  const bool inside = band->rows > 0 && HasRowTable(pass) && !RectIsUnset(bandClip) &&
+                      bandClip.ymin >= pass.rasterClip.ymin && bandClip.ymax <= pass.rasterClip.ymax;
+  band->rowTable = inside ? pass.rowTable + (bandClip.ymin - pass.rasterClip.ymin) : nullptr;
+  band->rowCapacity = inside ? band->rows : 0;
+  if (inside) {
+    // Edges that began above the band and reach into it join at its first row, set up there
+    // exactly as the whole pass steps them to it (RasterSetUpEdge), then sorted by x.
+    ActiveEdge* last = nullptr;
+    for (int32_t row = 0; row < bandClip.ymin - pass.rasterClip.ymin; ++row) {
+      for (RasterEdge* edge = pass.rowTable[row]; edge != nullptr; edge = edge->rowLink) {
+        if (edge->y1 <= bandClip.ymin) continue;
+        ActiveEdge* a = band->activeEdgePool.AllocateAs<ActiveEdge>();
+        if (a == nullptr) break;
+        RasterSetUpEdge(a, *edge, bandClip.ymin, !band->antiAlias);
+        if (!IsVerticalLine(*a)) ++band->slantedEdges;
+        InsertNear(band, a, last);
+        last = a;
+      }
+    }
+    SortActiveEdges(band);
+  }
+  RasterRun(band);
+  band->rowTable = ownTable;
+  band->rowCapacity = ownCapacity;
 }
 
 void RasterFlush(Rasterizer* r) {

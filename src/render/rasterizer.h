@@ -83,6 +83,13 @@ void RasterAddEdges(Rasterizer* r, RasterEdge* list);
 // Scans every row of the clip, then returns the remaining active edges to their pool, leaves
 // every fill outside (inside count 0, off the entered list) and frees the error rows.
 void RasterRun(Rasterizer* r);
+// Scans the rows of `band`, a part of the pass `pass` has begun, reset and added its edges to,
+// into the same surface: `band` has begun on the same surface with the pass's columns and a
+// band of its pixel rows (RasterBegin) and taken the pass's settings; it keeps its crossing
+// state in its own slot (crossingSlot). It reads the pass's row buckets and edges without
+// changing them, so the bands of one pass may run at the same time on different threads, and
+// paints exactly the pixels the whole pass paints in those rows. `pass` itself is not scanned.
+void RasterRunBand(Rasterizer* band, const Rasterizer& pass);
 // With edges added since the last reset: RasterRun, RasterReset and backdrop set.
 void RasterFlush(Rasterizer* r);
 // Selects pixel row py (0 = top) of the surface for the painters and moves the error rows on.

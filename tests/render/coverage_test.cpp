@@ -325,7 +325,7 @@ TEST(Coverage, NoRunForTheListSkipsTheSubRows) {
     for (int x = 0; x < 8; ++x) EXPECT_EQ(h.Pixel(x, y), kUntouched);
   }
   EXPECT_EQ(h.r.activeEdges, nullptr);
-  EXPECT_EQ(f->insideCount, 0);
+  EXPECT_EQ(f->crossing[0].insideCount, 0);
 }
 
 // ---- Recording against a plain model ----

@@ -123,8 +123,8 @@ TEST(RasterFillStack, OpenOutlineCarriesItsInsideStateToTheNextRow) {
   RasterHarness first(12, 5);
   first.Pass({edges});
   EXPECT_EQ(first.Picture(), expected);
-  EXPECT_EQ(open->insideCount, 0);
-  EXPECT_FALSE(open->onList);
+  EXPECT_EQ(open->crossing[0].insideCount, 0);
+  EXPECT_FALSE(open->crossing[0].onList);
 
   RasterHarness second(12, 5);
   second.Pass({edges});

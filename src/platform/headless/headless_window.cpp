@@ -144,10 +144,12 @@ void HeadlessWindow::Invalidate(const SRect& rect) {
   RectUnion(invalid_, area, &invalid_);
 }
 
-void HeadlessWindow::OnCopy(void* self, const SRect& area) {
-  (void)area;
+void HeadlessWindow::OnCopy(void* self, const SRect& area, bool done) {
   auto* window = static_cast<HeadlessWindow*>(self);
-  if (window->paintCost_ > 0) window->clock_->Advance(static_cast<uint32_t>(window->paintCost_));
+  if (window->onSurfaceCopy) window->onSurfaceCopy(area, done);
+  if (done && window->paintCost_ > 0) {
+    window->clock_->Advance(static_cast<uint32_t>(window->paintCost_));
+  }
 }
 
 ImageDeviceContext* HeadlessWindow::MakeContext() {

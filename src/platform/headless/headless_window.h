@@ -85,6 +85,9 @@ class HeadlessWindow : public PlatformWindow {
   std::function<void(const PopupMenu&)> onMenuOpened;
   // Called at every poll of a modal loop, before the poll takes its step.
   std::function<void()> onPoll;
+  // Called before (done false) and after (done true) every copy of the player's surface into
+  // the window's pixels: `glimplay bench` times the present with it.
+  std::function<void(const SRect& area, bool done)> onSurfaceCopy;
 
   // ---- PlatformWindow ----
   SRect ClientRect() override { return SRect{0, width_, 0, height_}; }
@@ -111,7 +114,7 @@ class HeadlessWindow : public PlatformWindow {
   };
   bool NextDueTimer(uint32_t limit, uint32_t* id);
   void SendPointer(uint32_t message, const SPoint& p);
-  static void OnCopy(void* self, const SRect& area);
+  static void OnCopy(void* self, const SRect& area, bool done);
   ImageDeviceContext* MakeContext();
 
   HeadlessClock* clock_;
