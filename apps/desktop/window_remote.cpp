@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "control/glimmora_control.h"
+#include "control/member_table.h"
 #include "platform/location.h"
 
 namespace desktop {
@@ -32,27 +33,32 @@ bool WindowRemote::Busy() { return window_->Player()->InModalLoop(); }
 bool WindowRemote::Playing() { return window_->Host().Control() && window_->Host().Playing(); }
 
 void WindowRemote::Play() {
-  if (glim::IGlimmora* control = window_->Host().Control()) control->Play();
+  // A remote's call has nowhere to show a failure; the methods fail only on a control gone wrong.
+  if (glim::IGlimmora* control = window_->Host().Control()) (void)glim::CallMethod(control, glim::kDispIdPlay);
 }
 
 void WindowRemote::Pause() {
-  if (glim::IGlimmora* control = window_->Host().Control()) control->Stop();
+  if (glim::IGlimmora* control = window_->Host().Control()) (void)glim::CallMethod(control, glim::kDispIdStop);
 }
 
 bool WindowRemote::Loop() {
-  glim::VariantBool loop = glim::kVariantFalse;
-  if (glim::IGlimmora* control = window_->Host().Control()) control->GetLoop(&loop);
-  return loop != glim::kVariantFalse;
+  bool loop = false;  // stays false when there is no control to ask
+  if (glim::IGlimmora* control = window_->Host().Control()) (void)glim::GetBool(control, glim::kDispIdLoop, &loop);
+  return loop;
 }
 
 void WindowRemote::SetLoop(bool loop) {
-  if (glim::IGlimmora* control = window_->Host().Control()) control->PutLoop(loop ? glim::kVariantTrue : glim::kVariantFalse);
+  if (glim::IGlimmora* control = window_->Host().Control()) {
+    (void)glim::PutProperty(control, glim::kDispIdLoop, glim::VariantFromBool(loop));
+  }
 }
 
 int32_t WindowRemote::Frame() { return window_->Host().Control() ? window_->Host().FrameNum() : -1; }
 
 void WindowRemote::GotoFrame(int32_t frame) {
-  if (glim::IGlimmora* control = window_->Host().Control()) control->PutFrameNum(frame);
+  if (glim::IGlimmora* control = window_->Host().Control()) {
+    (void)glim::PutProperty(control, glim::kDispIdFrameNum, glim::VariantFromI4(frame));
+  }
 }
 
 int32_t WindowRemote::TotalFrames() {
