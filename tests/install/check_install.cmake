@@ -63,7 +63,8 @@ expect_output("${expected}")
 # The Python module, from the prefix's package folder, renders with the installed library.
 if(PYTHON)
   set(ENV{PYTHONPATH} ${prefix}/${PYTHON_DIR})
-  run(${PYTHON} -c "import glimplay; p = glimplay.Movie('${consumer}/tiny.glm').render(0); print(p.shape, glimplay.__file__.startswith('${prefix}/'))")
+  # One statement a line: a semicolon would split the argument into a CMake list.
+  run(${PYTHON} -c "import glimplay\np = glimplay.Movie('${consumer}/tiny.glm').render(0)\nprint(p.shape, glimplay.__file__.startswith('${prefix}/'))")
   expect_output("(30, 40, 4) True\n")
   unset(ENV{PYTHONPATH})
 endif()
