@@ -45,6 +45,9 @@ class ScriptRunner {
   explicit ScriptRunner(DriveHost* host) : host_(host), window_(host->Window()) {}
 
   // False with "line N: ..." for a command that cannot be done.
+  // Whether the command that failed was one whose output could not be written (exit 1, not 2).
+  bool OutputFailed() const { return outputFailed_; }
+
   bool Run(const std::vector<DriveCommand>& commands, std::string* error) {
     for (size_t i = 0; i < commands.size(); ++i) {
       if (commands[i].verb != DriveVerb::Menu) window_.CloseMenu();
@@ -59,6 +62,7 @@ class ScriptRunner {
 
  private:
   static glim::SPoint Point(const DriveCommand& c) { return glim::SPoint{c.a, c.b}; }
+  bool outputFailed_ = false;
 
   // A press holds until the script's next `up`: the waits and moves in between are what the
   // press (or drag) loop sees while it polls. Any other command first releases the button
@@ -117,6 +121,11 @@ class ScriptRunner {
     }
     if (hr == glim::DISP_E_BADPARAMCOUNT || hr == glim::DISP_E_TYPEMISMATCH || hr == glim::DISP_E_MEMBERNOTFOUND) {
       *error = std::string("'") + verb + " " + name + "' does not fit it (" + glim::ResultText(hr) + ")";
+      glim::MemberKind kind = verb == std::string("set")   ? glim::MemberKind::PropertyPut
+                              : verb == std::string("get") ? glim::MemberKind::PropertyGet
+                                                           : glim::MemberKind::Method;
+      std::string takes = host_->DescribeMember(name, kind);
+      if (!takes.empty()) *error += ": " + takes;
       return false;
     }
     if (glim::Failed(hr)) host_->Print({{"event", verb}, {"name", name}, {"result", glim::ResultText(hr)}});
@@ -143,7 +152,10 @@ class ScriptRunner {
           return false;
         }
         return true;
-      case DriveVerb::Snapshot: return WriteSurfacePng(window_.Pixels(), c.text, error);
+      case DriveVerb::Snapshot:
+        // A file that cannot be written is the machine's refusal, not a mistake in the script.
+        outputFailed_ = !WriteSurfacePng(window_.Pixels(), c.text, error);
+        return !outputFailed_;
       case DriveVerb::State: host_->Print(host_->State()); return true;
       case DriveVerb::Set: return Answer("set", c.text, host_->Set(c.text, c.values.at(0)), error);
       case DriveVerb::Get: {
@@ -269,7 +281,7 @@ int RunDrive(const DriveArguments& arguments) {
   if (!runner.Run(commands, &error)) {
     std::cout.flush();
     std::cerr << "glimplay: " << scriptName << ": " << error << "\n";
-    return 2;
+    return runner.OutputFailed() ? 1 : 2;
   }
   std::cout.flush();
   return std::cout ? 0 : 1;

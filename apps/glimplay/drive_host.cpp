@@ -6,6 +6,7 @@
 #include <climits>
 #include <iostream>
 
+#include "base/ascii.h"
 #include "control/member_table.h"
 #include "platform/component/persist.h"
 
@@ -175,6 +176,39 @@ glim::HResult DriveHost::Get(const std::string& name, Json* value) {
   *value = VariantJson(result);
   glim::VariantClear(&result);
   return hr;
+}
+
+namespace {
+
+const char* ParamKindText(glim::ParamKind kind) {
+  switch (kind) {
+    case glim::ParamKind::Long:
+    case glim::ParamKind::Int: return "a whole number";
+    case glim::ParamKind::Bool: return "true or false";
+    case glim::ParamKind::String: return "text";
+  }
+  return "a value";
+}
+
+}  // namespace
+
+std::string DriveHost::DescribeMember(const std::string& name, glim::MemberKind kind) {
+  const glim::InterfaceInfo* info = nullptr;
+  if (!container_.Control() || glim::Failed(container_.Control()->GetTypeInfo(0, &info)) || !info) return {};
+  for (const glim::MemberInfo& member : info->members) {
+    if (member.kind != kind || !glim::EqualsIgnoringAsciiCase(member.name, name)) continue;
+    if (kind == glim::MemberKind::PropertyPut) {
+      return std::string(member.name) + " takes " + ParamKindText(member.params[0].kind);
+    }
+    if (member.paramCount == 0) return std::string(member.name) + " takes no arguments";
+    std::string text = std::string(member.name) + " takes " + std::to_string(member.paramCount) +
+                       (member.paramCount == 1 ? " argument: " : " arguments: ");
+    for (uint32_t i = 0; i < member.paramCount; ++i) {
+      text += std::string(i ? ", " : "") + member.params[i].name + " (" + ParamKindText(member.params[i].kind) + ")";
+    }
+    return text;
+  }
+  return {};
 }
 
 glim::HResult DriveHost::Call(const std::string& name, const std::vector<std::string>& args) {

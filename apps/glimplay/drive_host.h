@@ -66,6 +66,10 @@ class DriveHost final : private glim::ContainerClient {
   glim::HResult Set(const std::string& name, const std::string& value);
   glim::HResult Get(const std::string& name, Json* value);
   glim::HResult Call(const std::string& name, const std::vector<std::string>& args);
+  // What a member takes, from the control's own type information (so any object's members are
+  // described): "Quality takes a whole number", "SetZoomRect takes 4 arguments: left (a whole
+  // number), ...". Empty when the control describes no such member.
+  std::string DescribeMember(const std::string& name, glim::MemberKind kind);
   Json SaveBag();
   glim::HResult SaveBinary(const std::string& path);
   glim::HResult LoadBinary(const std::string& path);

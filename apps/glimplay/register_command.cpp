@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/code_page.h"
+#include "control/automation_table.h"
 #include "control/registration.h"
 #include "desktop_files.h"
 #include "platform/component/result.h"
@@ -237,15 +238,29 @@ int RunUnregister(const RegisterArguments& arguments) {
   UseRegistry(arguments);
   std::string data;
   if (!DataFolder(arguments, ExecutablePath(), &data)) return kExitFailed;
+  // Whether the player was registered before, so that a second unregister says there was none.
+  glim::Registry before;
+  std::string unread;
+  bool wasRegistered = glim::LoadRegistryFile(glim::RegistryFilePath(), &before, &unread) &&
+                       before.KeyExists(std::string(glim::kClassesRoot) + "\\" + glim::kProgIdGlimmora);
   if (ReportFailure("unregistration", DllUnregisterServer())) return kExitFailed;
-  std::cout << "unregistered the player from " << glim::RegistryFilePath() << "\n";
+  if (wasRegistered) {
+    std::cout << "unregistered the player from " << glim::RegistryFilePath() << "\n";
+  } else {
+    std::cout << "the player was not registered in " << glim::RegistryFilePath() << "\n";
+  }
+  int removed = 0;
   for (const char* relative : {kMimePackagePath, kDesktopEntryPath, kAppIconPath, kTypeIconPath}) {
     std::error_code ec;
-    fs::remove(fs::path(data) / relative, ec);
+    if (fs::remove(fs::path(data) / relative, ec)) ++removed;
     if (ec) {
       std::cerr << "glimplay: " << (fs::path(data) / relative).string() << ": " << ec.message() << "\n";
       return kExitFailed;
     }
+  }
+  if (removed == 0) {  // a second unregister: there was nothing to remove
+    std::cout << "no desktop files of the player were in " << data << "\n";
+    return kExitOk;
   }
   if (!RefreshDatabases(data)) return kExitFailed;
   std::cout << "removed the desktop files from " << data << "\n";

@@ -101,7 +101,8 @@ TEST(Drive, ScriptMistakesAreReportedWithTheirLine) {
       {"rclick 5 5\nmenu Rewind\n", "line 2: the menu item 'Rewind' is grayed"},
       {"rclick 5 5\nmenu Nonsense\n", "line 2: the menu has no item 'Nonsense'"},
       {"get Volume\n", "line 1: the player has no property or method 'Volume'"},
-      {"call Zoom\n", "line 1: 'call Zoom' does not fit it"},
+      {"call Zoom\n", "line 1: 'call Zoom' does not fit it (DISP_E_BADPARAMCOUNT): Zoom takes 1 argument: "},
+      {"set Quality banana\n", "'set Quality' does not fit it (DISP_E_TYPEMISMATCH): Quality takes a whole number"},
       {"call\n", "line 1: 'call' takes at least 1 argument"},
   };
   for (const Case& c : cases) {
@@ -109,6 +110,10 @@ TEST(Drive, ScriptMistakesAreReportedWithTheirLine) {
     EXPECT_EQ(run.status, 2) << c.script;
     EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
   }
+  // A snapshot the machine will not write is a failure (1), not a mistake in the script (2).
+  CommandRun unwritable = Drive(dir, "snapshot " + dir.Path("no-such-folder/window.png") + "\n", true);
+  EXPECT_EQ(unwritable.status, 1) << unwritable.out;
+  EXPECT_NE(unwritable.out.find("no-such-folder/window.png"), std::string::npos) << unwritable.out;
   std::string junk = dir.Write("junk.glm", std::vector<uint8_t>{'G', 'M', 'V', 'x', 'x', 'x', 'x', 'x', 'x', 'x'});
   CommandRun notMovie = testing::RunCommand(GLIMPLAY_CLI, "drive " + junk + " --script /dev/null", true);
   EXPECT_EQ(notMovie.status, 1);

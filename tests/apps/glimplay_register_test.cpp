@@ -101,6 +101,12 @@ TEST(Register, TheDesktopKnowsMoviesAndOpensThemWithThePlayer) {
   ASSERT_TRUE(LoadRegistryFile(user.Registry(), &registry, &error)) << error;
   EXPECT_FALSE(registry.KeyExists("HKEY_CLASSES_ROOT\\Glimmora.Glimmora"));
   EXPECT_EQ(registry.ReadString("HKEY_CLASSES_ROOT\\.glm", ""), "Glimmora.Glimmora");
+
+  // A second unregister finds nothing to remove, and says so.
+  run = user.Glimplay("unregister");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("the player was not registered in"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("no desktop files of the player were in"), std::string::npos) << run.out;
 }
 
 TEST(Register, ConcurrentRegistrationsIntoOneRegistryEndComplete) {
