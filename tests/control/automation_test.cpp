@@ -41,7 +41,7 @@ TEST(Automation, BackgroundNoneKeepsTheMoviesOwnColour) {
   EmbeddedControl host;
   host.object->View().display.SetBackground(MakeRgba(1, 2, 3), kBackgroundPriorityMovie);
   ASSERT_EQ(host.GetLong("BackgroundColor"), -1);
-  host.Put("BackgroundColor", Long(-1));
+  ASSERT_EQ(host.Put("BackgroundColor", Long(-1)), S_OK);
   EXPECT_EQ(host.object->View().display.BackgroundColour(), MakeRgba(1, 2, 3));
   EXPECT_EQ(host.GetLong("BackgroundColor"), -1);
 }
@@ -53,7 +53,7 @@ TEST(Automation, TotalFramesIsPendingUntilTheHeaderThenKnown) {
   host.downloads.SetPieceSize(10);
   Variant value;
   EXPECT_EQ(host.Get("TotalFrames", &value), E_PENDING);
-  host.Put("Movie", VariantFromUtf8(kMovie));
+  ASSERT_EQ(host.Put("Movie", VariantFromUtf8(kMovie)), S_OK);
   host.Activate();
   host.Pump();
   EXPECT_EQ(host.Get("TotalFrames", &value), E_PENDING);  // 10 bytes: no movie header yet
@@ -64,7 +64,7 @@ TEST(Automation, TotalFramesIsPendingUntilTheHeaderThenKnown) {
 TEST(Automation, TotalFramesFailsForANonMovie) {
   EmbeddedControl host;
   host.downloads.Serve(kMovie, std::vector<uint8_t>(64, 'x'));
-  host.Put("Movie", VariantFromUtf8(kMovie));
+  ASSERT_EQ(host.Put("Movie", VariantFromUtf8(kMovie)), S_OK);
   host.Activate();
   host.PumpUntilDone();
   Variant value;
@@ -77,24 +77,24 @@ TEST(Automation, TotalFramesFailsForANonMovie) {
 TEST(Automation, PlaybackMethodsAndFrameNumber) {
   EmbeddedControl host;
   host.downloads.Serve(kMovie, ColourFramesMovie(5));
-  host.Put("Movie", VariantFromUtf8(kMovie));
+  ASSERT_EQ(host.Put("Movie", VariantFromUtf8(kMovie)), S_OK);
   host.Activate();
   host.PumpUntilDone();
   EXPECT_EQ(host.GetLong("Playing"), -1);
-  host.Put("FrameNum", Long(-3));  // shows frame 0, stopped
+  ASSERT_EQ(host.Put("FrameNum", Long(-3)), S_OK);  // shows frame 0, stopped
   EXPECT_EQ(host.GetLong("FrameNum"), 0);
   EXPECT_EQ(host.GetLong("Playing"), 0);
-  host.Call("Forward", {});
-  host.Call("Forward", {});
-  host.Call("Back", {});
+  ASSERT_EQ(host.Call("Forward", {}), S_OK);
+  ASSERT_EQ(host.Call("Forward", {}), S_OK);
+  ASSERT_EQ(host.Call("Back", {}), S_OK);
   EXPECT_EQ(host.GetLong("FrameNum"), 1);
-  host.Call("Rewind", {});
+  ASSERT_EQ(host.Call("Rewind", {}), S_OK);
   EXPECT_EQ(host.GetLong("FrameNum"), 0);
-  host.Call("Play", {});
+  ASSERT_EQ(host.Call("Play", {}), S_OK);
   host.window->Advance(250);
   EXPECT_EQ(host.GetLong("FrameNum"), 2);
 
-  host.Put("Playing", VariantFromBool(false));  // stops, and the next movie will not play by itself
+  ASSERT_EQ(host.Put("Playing", VariantFromBool(false)), S_OK);  // stops, and the next movie will not play by itself
   EXPECT_EQ(host.object->View().Stopped(), 1);
   EXPECT_EQ(host.object->View().PlayOnLoad(), 0);
 }
@@ -102,17 +102,17 @@ TEST(Automation, PlaybackMethodsAndFrameNumber) {
 TEST(Automation, PlayingWithoutAWindowIsWhetherTheMoviePlaysOnLoad) {
   EmbeddedControl host;
   EXPECT_EQ(host.GetLong("Playing"), -1);
-  host.Put("Playing", VariantFromBool(false));
+  ASSERT_EQ(host.Put("Playing", VariantFromBool(false)), S_OK);
   EXPECT_EQ(host.GetLong("Playing"), 0);
 }
 
 TEST(Automation, QualityThreeStartsAntiAliasedAndMayFallToTwo) {
   EmbeddedControl host;
   host.downloads.Serve(kMovie, ColourFramesMovie(8));
-  host.Put("Movie", VariantFromUtf8(kMovie));
+  ASSERT_EQ(host.Put("Movie", VariantFromUtf8(kMovie)), S_OK);
   host.Activate();
   host.PumpUntilDone();
-  host.Put("Quality", Long(3));
+  ASSERT_EQ(host.Put("Quality", Long(3)), S_OK);
   EXPECT_TRUE(host.object->View().display.AntiAliased());
   host.window->SetPaintCost(300);  // every frame far too slow
   for (int i = 0; i < 40 && host.GetLong("Quality") == 3; ++i) host.window->Advance(100);
@@ -122,19 +122,19 @@ TEST(Automation, QualityThreeStartsAntiAliasedAndMayFallToTwo) {
 TEST(Automation, ZoomAndPanMethods) {
   EmbeddedControl host;
   host.downloads.Serve(kMovie, ColourFramesMovie(1));
-  host.Put("Movie", VariantFromUtf8(kMovie));
+  ASSERT_EQ(host.Put("Movie", VariantFromUtf8(kMovie)), S_OK);
   host.Activate();
   host.PumpUntilDone();
   PlayerView& view = host.object->View();
-  host.Call("Zoom", {Long(50)});
+  ASSERT_EQ(host.Call("Zoom", {Long(50)}), S_OK);
   EXPECT_NEAR(view.zoomRect.xmax - view.zoomRect.xmin, 5500, 2);
-  host.Call("Pan", {Long(10), Long(0), Long(1)});
+  ASSERT_EQ(host.Call("Pan", {Long(10), Long(0), Long(1)}), S_OK);
   EXPECT_NEAR(view.zoomRect.xmin, 2750 + 550, 2);
-  host.Call("Zoom", {Long(0)});
+  ASSERT_EQ(host.Call("Zoom", {Long(0)}), S_OK);
   EXPECT_TRUE(RectIsUnset(view.zoomRect));
-  host.Call("SetZoomRect", {Long(100), Long(200), Long(5600), Long(4200)});
+  ASSERT_EQ(host.Call("SetZoomRect", {Long(100), Long(200), Long(5600), Long(4200)}), S_OK);
   EXPECT_EQ(view.zoomRect, (SRect{100, 5600, 200, 4200}));
-  host.Call("SetZoomRect", {Long(100), Long(200), Long(50), Long(4200)});  // inverted
+  ASSERT_EQ(host.Call("SetZoomRect", {Long(100), Long(200), Long(50), Long(4200)}), S_OK);  // inverted
   EXPECT_TRUE(RectIsUnset(view.zoomRect));
 }
 

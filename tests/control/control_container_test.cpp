@@ -132,9 +132,9 @@ TEST(HostSiteTest, AnObjectReachesTheClientThroughItsSite) {
 
   RefPtr<InPlaceFrame> inPlace;
   ASSERT_EQ(FindSiteService(site.Get(), &inPlace), S_OK);
-  inPlace->EnableModeless(false);
+  ASSERT_EQ(inPlace->EnableModeless(false), S_OK);
   EXPECT_FALSE(host->ModelessEnabled());
-  inPlace->EnableModeless(true);
+  ASSERT_EQ(inPlace->EnableModeless(true), S_OK);
   EXPECT_EQ(client.modeless, (std::vector<bool>{false, true}));
 
   host->Detach();
@@ -185,7 +185,7 @@ TEST(MovieProblems, AreToldWithWhatArrived) {
       host.downloads.Serve(location, c.bytes);
     }
     host.downloads.SetPieceSize(7);
-    host.Put("Movie", VariantFromUtf8(location));
+    ASSERT_EQ(host.Put("Movie", VariantFromUtf8(location)), S_OK);
     host.Activate();
     host.PumpUntilDone();
 
@@ -213,7 +213,7 @@ TEST(MovieProblems, CountTheFramesThatArrivedWhole) {
   std::vector<uint8_t> five = ColourFramesMovie(5);
   EmbeddedControl host;
   host.downloads.ServeThenFail(kMovie, std::vector<uint8_t>(five.begin(), five.end() - 3), "reset");
-  host.Put("Movie", VariantFromUtf8(kMovie));
+  ASSERT_EQ(host.Put("Movie", VariantFromUtf8(kMovie)), S_OK);
   host.Activate();
   host.PumpUntilDone();
   ASSERT_EQ(host.problems.size(), 1u);
@@ -223,7 +223,7 @@ TEST(MovieProblems, CountTheFramesThatArrivedWhole) {
   // A whole movie is no problem, and a new location starts afresh.
   host.problems.clear();
   host.downloads.Serve("https://pages.example/dir/whole.glm", five);
-  host.Put("Movie", VariantFromUtf8("whole.glm"));
+  ASSERT_EQ(host.Put("Movie", VariantFromUtf8("whole.glm")), S_OK);
   host.PumpUntilDone();
   EXPECT_TRUE(host.problems.empty());
   EXPECT_EQ(host.GetLong("ReadyState"), 4);

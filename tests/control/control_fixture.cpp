@@ -106,7 +106,7 @@ std::u16string Wide(const char* text) { return std::u16string(text, text + std::
 
 RefPtr<IGlimmora> NewControl() {
   void* raw = nullptr;
-  CreateGlimmoraControl(nullptr, IGlimmora::kIid, &raw);
+  EXPECT_EQ(CreateGlimmoraControl(nullptr, IGlimmora::kIid, &raw), S_OK);
   return RefPtr<IGlimmora>::Adopt(static_cast<IGlimmora*>(raw));
 }
 
@@ -118,7 +118,7 @@ EmbeddedControl::EmbeddedControl(const std::function<RefPtr<IGlimmora>()>& creat
   control = create();  // after the clock is installed: a control takes the current clock when made
   object = static_cast<GlimmoraControl*>(control.Get());
   EXPECT_EQ(container.Embed(control.Get(), baseLocation, this), S_OK);
-  DispatchObject::Create(kDGlimmoraEventsInfo, &events);
+  EXPECT_EQ(DispatchObject::Create(kDGlimmoraEventsInfo, &events), S_OK);
 }
 
 EmbeddedControl::~EmbeddedControl() {
@@ -130,13 +130,13 @@ EmbeddedControl::~EmbeddedControl() {
 void EmbeddedControl::Activate() {
   window = std::make_unique<HeadlessWindow>(&clock, 550, 400);
   window->SetHandler(&container);
-  container.Activate(window.get());
+  ASSERT_EQ(container.Activate(window.get()), S_OK);
   window->PumpPaint();
 }
 
 void EmbeddedControl::PlayMovie(const std::string& location, std::vector<uint8_t> movie) {
   downloads.Serve(location, std::move(movie));
-  Put("Movie", VariantFromUtf8(location));
+  ASSERT_EQ(Put("Movie", VariantFromUtf8(location)), S_OK) << location;
   Activate();
   PumpUntilDone();
 }
@@ -166,7 +166,7 @@ int32_t EmbeddedControl::GetLong(const char* name) {
   Variant value;
   EXPECT_TRUE(Succeeded(Get(name, &value))) << name;
   Variant asLong;
-  VariantChangeType(&asLong, value, VarType::I4);
+  EXPECT_EQ(VariantChangeType(&asLong, value, VarType::I4), S_OK) << name;
   VariantClear(&value);
   return asLong.i4;
 }
@@ -178,7 +178,8 @@ HResult EmbeddedControl::Put(const char* name, const Variant& value) {
   HResult hr = control->GetIDsOfNames(kNullGuid, names, 1, 0x409, &id);
   if (Failed(hr)) return hr;
   Variant argument;
-  VariantCopy(&argument, value);
+  hr = VariantCopy(&argument, value);
+  if (Failed(hr)) return hr;
   DispId named = kDispIdPropertyPut;
   DispParams params{&argument, &named, 1, 1};
   hr = control->Invoke(id, kNullGuid, 0x409, kDispatchPropertyPut, &params, nullptr, nullptr);

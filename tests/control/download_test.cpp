@@ -13,7 +13,7 @@ const char kMovie[] = "https://pages.example/dir/movie.glm";
 TEST(Download, SetBeforeTheWindowStartsWhenTheWindowComes) {
   EmbeddedControl host;
   host.downloads.Serve(kMovie, ColourFramesMovie(3));
-  host.Put("Movie", VariantFromUtf8("movie.glm"));  // relative to the page
+  ASSERT_EQ(host.Put("Movie", VariantFromUtf8("movie.glm")), S_OK);  // relative to the page
   EXPECT_TRUE(host.downloads.begun.empty());
   EXPECT_EQ(host.GetLong("ReadyState"), 1);
   host.Activate();
@@ -30,7 +30,7 @@ TEST(Download, TheEndToldApartFromTheLastBytesCompletesTheReadyStateOnce) {
   host.downloads.Serve(kMovie, ColourFramesMovie(3));
   host.downloads.SetEndApart(true);
   host.Activate();
-  host.Put("Movie", VariantFromUtf8(kMovie));
+  ASSERT_EQ(host.Put("Movie", VariantFromUtf8(kMovie)), S_OK);
   host.PumpUntilDone();
   EXPECT_EQ(host.GetLong("ReadyState"), 4);
   EXPECT_EQ(host.Fired("OnReadyStateChange"),
@@ -43,7 +43,7 @@ TEST(Download, OneByteAtATimePlaysEarlyAndCompletesOnlyAtTheLastByte) {
   host.downloads.Serve(kMovie, movie);
   host.downloads.SetPieceSize(1);
   host.Activate();
-  host.Put("Movie", VariantFromUtf8(kMovie));
+  ASSERT_EQ(host.Put("Movie", VariantFromUtf8(kMovie)), S_OK);
   size_t pumps = 0;
   while (!host.object->View().firstFrameReady && pumps < movie.size()) {
     host.Pump();
@@ -68,13 +68,13 @@ TEST(Download, TheSameLocationDownloadsOnceAndAnEmptyOneKeepsTheMovie) {
   EmbeddedControl host;
   host.downloads.Serve(kMovie, ColourFramesMovie(2));
   host.Activate();
-  host.Put("Movie", VariantFromUtf8(kMovie));
+  ASSERT_EQ(host.Put("Movie", VariantFromUtf8(kMovie)), S_OK);
   host.PumpUntilDone();
-  host.Put("Movie", VariantFromUtf8(kMovie));
+  ASSERT_EQ(host.Put("Movie", VariantFromUtf8(kMovie)), S_OK);
   EXPECT_EQ(host.downloads.begun.size(), 1u);
-  host.Put("Movie", VariantFromUtf8(""));
+  ASSERT_EQ(host.Put("Movie", VariantFromUtf8("")), S_OK);
   Variant location;
-  host.Get("Movie", &location);
+  ASSERT_EQ(host.Get("Movie", &location), S_OK);
   EXPECT_EQ(StringLength(location.text), 0u);
   VariantClear(&location);
   EXPECT_EQ(host.GetLong("TotalFrames"), 2);  // still shown
@@ -87,9 +87,9 @@ TEST(Download, AnAbandonedDownloadsLateDataNeverReachesTheNewMovie) {
   host.downloads.Serve(kOther, ColourFramesMovie(2));
   host.downloads.SetPieceSize(40);
   host.Activate();
-  host.Put("Movie", VariantFromUtf8(kMovie));
+  ASSERT_EQ(host.Put("Movie", VariantFromUtf8(kMovie)), S_OK);
   host.Pump();
-  host.Put("Movie", VariantFromUtf8(kOther));
+  ASSERT_EQ(host.Put("Movie", VariantFromUtf8(kOther)), S_OK);
   host.PumpUntilDone();
   EXPECT_EQ(host.GetLong("TotalFrames"), 2);
   EXPECT_EQ(host.object->View().stream.Received(), host.object->View().stream.Expected());
@@ -99,7 +99,7 @@ TEST(Download, AnAbandonedDownloadsLateDataNeverReachesTheNewMovie) {
 TEST(Download, AFailedDownloadKeepsWhatArrivedAndTheReadyStateAtThree) {
   EmbeddedControl host;
   host.Activate();
-  host.Put("Movie", VariantFromUtf8("https://pages.example/missing.glm"));
+  ASSERT_EQ(host.Put("Movie", VariantFromUtf8("https://pages.example/missing.glm")), S_OK);
   host.PumpUntilDone();
   EXPECT_EQ(host.GetLong("ReadyState"), 3);
   EXPECT_EQ(host.Fired("OnReadyStateChange"), (std::vector<std::string>{"OnReadyStateChange 3"}));
@@ -129,7 +129,7 @@ TEST(Navigation, OnlyWebAndMailLocationsReachTheContainer) {
   EmbeddedControl host;
   host.downloads.Serve(kMovie, ColourFramesMovie(1));
   host.Activate();
-  host.Put("Movie", VariantFromUtf8(kMovie));
+  ASSERT_EQ(host.Put("Movie", VariantFromUtf8(kMovie)), S_OK);
   host.PumpUntilDone();
   host.object->GetURL("https://example.com/", "_blank");
   host.object->GetURL("mailto:someone@example.com", "");
@@ -152,7 +152,7 @@ TEST(Navigation, TheAboutItemOpensTheProjectPageInTheWholeWindow) {
   EmbeddedControl host;
   host.downloads.Serve(kMovie, ColourFramesMovie(2));
   host.Activate();
-  host.Put("Movie", VariantFromUtf8(kMovie));
+  ASSERT_EQ(host.Put("Movie", VariantFromUtf8(kMovie)), S_OK);
   host.PumpUntilDone();
   host.object->View().SetAboutLocation("https://glimplay.example/");
   host.window->RightClick(SPoint{10, 10});

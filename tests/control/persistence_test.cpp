@@ -14,10 +14,13 @@ std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.e
 
 RefPtr<MemoryPropertyBag> Bag(std::initializer_list<std::pair<std::string, std::string>> values) {
   RefPtr<MemoryPropertyBag> bag;
-  MemoryPropertyBag::Create(&bag);
+  if (MemoryPropertyBag::Create(&bag) != S_OK) {
+    ADD_FAILURE() << "no property bag";
+    return bag;
+  }
   for (const auto& [name, text] : values) {
     Variant v = VariantFromUtf8(text);
-    bag->Write(Wide(name).c_str(), &v);
+    EXPECT_EQ(bag->Write(Wide(name).c_str(), &v), S_OK) << name;
     VariantClear(&v);
   }
   return bag;
@@ -25,21 +28,23 @@ RefPtr<MemoryPropertyBag> Bag(std::initializer_list<std::pair<std::string, std::
 
 void LoadBag(EmbeddedControl& host, PropertyBag* bag) {
   RefPtr<PersistPropertyBag> persist;
-  Query(host.control.Get(), &persist);
+  ASSERT_EQ(Query(host.control.Get(), &persist), S_OK);
   ASSERT_EQ(persist->Load(bag), S_OK);
 }
 
 // The bag a save writes, as "Name=Text" in the order written (booleans as True/False).
 std::vector<std::string> SavedBag(EmbeddedControl& host) {
   RefPtr<MemoryPropertyBag> bag;
-  MemoryPropertyBag::Create(&bag);
   RefPtr<PersistPropertyBag> persist;
-  Query(host.control.Get(), &persist);
-  persist->Save(bag.Get(), true, true);
   std::vector<std::string> lines;
+  if (MemoryPropertyBag::Create(&bag) != S_OK || Query(host.control.Get(), &persist) != S_OK) {
+    ADD_FAILURE() << "no property bag, or the control cannot save to one";
+    return lines;
+  }
+  EXPECT_EQ(persist->Save(bag.Get(), true, true), S_OK);
   for (size_t i = 0; i < bag->Count(); ++i) {
     Variant text;
-    VariantChangeType(&text, bag->ValueAt(i), VarType::String);
+    EXPECT_EQ(VariantChangeType(&text, bag->ValueAt(i), VarType::String), S_OK);
     lines.push_back(StringToUtf8(bag->NameAt(i).c_str(), static_cast<uint32_t>(bag->NameAt(i).size())) + "=" +
                     StringToUtf8(text.text));
     VariantClear(&text);
@@ -92,28 +97,30 @@ TEST(PropertyBag, OddValuesChangeNothingTheyCannotMean) {
 // The record after the framework's: signature, 16 bytes of settings, the location.
 std::vector<uint8_t> SavedStream(EmbeddedControl& host) {
   RefPtr<MemoryStream> stream;
-  MemoryStream::Create(&stream);
   RefPtr<PersistStreamInit> persist;
-  Query(host.control.Get(), &persist);
+  if (MemoryStream::Create(&stream) != S_OK || Query(host.control.Get(), &persist) != S_OK) {
+    ADD_FAILURE() << "no stream, or the control cannot save to one";
+    return {};
+  }
   EXPECT_EQ(persist->Save(stream.Get(), true), S_OK);
   return stream->Bytes();
 }
 
 HResult LoadStream(EmbeddedControl& host, std::vector<uint8_t> bytes) {
   RefPtr<MemoryStream> stream;
-  MemoryStream::Create(&stream, std::move(bytes));
+  if (HResult made = MemoryStream::Create(&stream, std::move(bytes)); made != S_OK) return made;
   RefPtr<PersistStreamInit> persist;
-  Query(host.control.Get(), &persist);
+  if (HResult found = Query(host.control.Get(), &persist); found != S_OK) return found;
   return persist->Load(stream.Get());
 }
 
 TEST(BinaryRecord, WritesEveryFieldInPlace) {
   EmbeddedControl host;
-  host.object->SetMovie("a.glm");
-  host.Put("BackgroundColor", VariantFromI4(0x102030));
-  host.Put("Quality", VariantFromI4(1));
-  host.Put("ScaleMode", VariantFromI4(2));
-  host.Put("AlignMode", VariantFromI4(9));
+  ASSERT_EQ(host.object->SetMovie("a.glm"), S_OK);
+  ASSERT_EQ(host.Put("BackgroundColor", VariantFromI4(0x102030)), S_OK);
+  ASSERT_EQ(host.Put("Quality", VariantFromI4(1)), S_OK);
+  ASSERT_EQ(host.Put("ScaleMode", VariantFromI4(2)), S_OK);
+  ASSERT_EQ(host.Put("AlignMode", VariantFromI4(9)), S_OK);
   host.object->View().SetMenuEnabled(false);
   std::vector<uint8_t> expected = {
       0x21, 0x43, 0x34, 0x12, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // framework: signature, 8, extent
@@ -140,7 +147,7 @@ TEST(BinaryRecord, ABadSignatureChangesNothingAndATruncatedOneKeepsWhatItRead) {
 
   EmbeddedControl source;
   source.object->View().SetLoop(false);
-  source.object->SetMovie("kept.glm");
+  ASSERT_EQ(source.object->SetMovie("kept.glm"), S_OK);
   std::vector<uint8_t> truncated = SavedStream(source);
   truncated.resize(truncated.size() - 3);  // the location is cut
   EXPECT_TRUE(Failed(LoadStream(host, truncated)));
@@ -150,7 +157,7 @@ TEST(BinaryRecord, ABadSignatureChangesNothingAndATruncatedOneKeepsWhatItRead) {
 
 TEST(BinaryRecord, ALengthOfZeroKeepsTheLocationAndAHugeOneIsRefused) {
   EmbeddedControl host;
-  host.object->SetMovie("before.glm");
+  ASSERT_EQ(host.object->SetMovie("before.glm"), S_OK);
   EmbeddedControl empty;
   ASSERT_EQ(LoadStream(host, SavedStream(empty)), S_OK);
   EXPECT_EQ(*host.object->MovieLocation(), "before.glm");

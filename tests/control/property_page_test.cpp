@@ -54,13 +54,13 @@ TEST(PropertyPage, TheDialogAndTheStringTable) {
 
 TEST(PropertyPage, LoadShowsTheFirstControlThatAnswersAndFillsTheListsOnce) {
   EmbeddedControl first, second;
-  first.Put("Movie", VariantFromUtf8(kMovie));
-  first.Put("Loop", VariantFromBool(false));
-  first.Put("Quality", Long(3));
-  first.Put("ScaleMode", Long(2));
-  first.Put("AlignMode", Long(1 | 8));  // Left, Bottom
-  first.Put("BackgroundColor", Long(0x00FF8000));
-  second.Put("Quality", Long(0));
+  ASSERT_EQ(first.Put("Movie", VariantFromUtf8(kMovie)), S_OK);
+  ASSERT_EQ(first.Put("Loop", VariantFromBool(false)), S_OK);
+  ASSERT_EQ(first.Put("Quality", Long(3)), S_OK);
+  ASSERT_EQ(first.Put("ScaleMode", Long(2)), S_OK);
+  ASSERT_EQ(first.Put("AlignMode", Long(1 | 8)), S_OK);  // Left, Bottom
+  ASSERT_EQ(first.Put("BackgroundColor", Long(0x00FF8000)), S_OK);
+  ASSERT_EQ(second.Put("Quality", Long(0)), S_OK);
 
   GeneralPropertyPage page;
   EXPECT_TRUE(page.Items(kPageScale).empty());
@@ -135,8 +135,8 @@ TEST(PropertyPage, OnlyTheChangesItListensToMakeThePageDirty) {
 
 TEST(PropertyPage, ApplyWritesTheSameValuesIntoEverySelectedControl) {
   EmbeddedControl first, second;
-  second.Put("Loop", VariantFromBool(false));
-  second.Put("Quality", Long(0));
+  ASSERT_EQ(second.Put("Loop", VariantFromBool(false)), S_OK);
+  ASSERT_EQ(second.Put("Quality", Long(0)), S_OK);
   GeneralPropertyPage page;
   Select(page, {&first, &second}, first.events.Get());
   page.LoadValues();
@@ -175,8 +175,8 @@ TEST(PropertyPage, ApplyWritesTheSameValuesIntoEverySelectedControl) {
 
 TEST(PropertyPage, ValuesThePageCannotShowAreAppliedAsItHasThem) {
   EmbeddedControl host;
-  host.Put("ScaleMode", Long(0x25));  // scale 5 (none of the list's), and bit 4 of the word: Right
-  host.Put("Quality", Long(2));
+  ASSERT_EQ(host.Put("ScaleMode", Long(0x25)), S_OK);  // scale 5 (none of the list's), and bit 4 of the word: Right
+  ASSERT_EQ(host.Put("Quality", Long(2)), S_OK);
   ASSERT_EQ(host.GetLong("ScaleMode"), 5);
   ASSERT_EQ(host.GetLong("AlignMode"), 2);
   ASSERT_EQ(host.GetLong("BackgroundColor"), -1);
@@ -260,7 +260,7 @@ TEST(PropertyPage, ThePageObjectComesFromTheModulesClassFactory) {
   EXPECT_EQ(host->GetLong("Loop"), 0);
 
   // The page holds its objects until told to let them go; with both gone the module may unload.
-  page->SetObjects(0, nullptr);
+  ASSERT_EQ(page->SetObjects(0, nullptr), S_OK);
   host.reset();
   EXPECT_EQ(DllCanUnloadNow(), S_FALSE) << "the page is alive";
   page.Reset();

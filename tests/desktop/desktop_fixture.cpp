@@ -53,7 +53,10 @@ void PrintTo(const MenuEntry& entry, std::ostream* os) {
 // ---- Events ----
 
 EventRecorder::EventRecorder(IGlimmora* control) {
-  DispatchObject::Create(kDGlimmoraEventsInfo, &sink_);
+  if (DispatchObject::Create(kDGlimmoraEventsInfo, &sink_) != S_OK) {
+    ADD_FAILURE() << "no dispatch object for the events";
+    return;
+  }
   for (const MemberInfo& member : kDGlimmoraEventsInfo.members) {
     std::string name = member.name;
     sink_->Table().Bind(member.dispid, MemberKind::Method, [this, name](const DispatchArgs& args, Variant*) {
@@ -66,15 +69,25 @@ EventRecorder::EventRecorder(IGlimmora* control) {
       return S_OK;
     });
   }
+  // Recorded only once advised: a failed step is reported and leaves the recorder deaf.
   RefPtr<ConnectionPointContainer> container;
   ConnectionPoint* point = nullptr;
-  Query(control, &container);
-  container->FindConnectionPoint(kIidDGlimmoraEvents, &point);
-  point_ = RefPtr<ConnectionPoint>::Adopt(point);
-  point_->Advise(sink_.Get(), &cookie_);
+  HResult hr = Query(control, &container);
+  if (Succeeded(hr)) hr = container->FindConnectionPoint(kIidDGlimmoraEvents, &point);
+  RefPtr<ConnectionPoint> found = RefPtr<ConnectionPoint>::Adopt(point);
+  if (Succeeded(hr)) hr = found->Advise(sink_.Get(), &cookie_);
+  if (Failed(hr)) {
+    ADD_FAILURE() << "the control's events cannot be heard: " << ResultText(hr);
+    return;
+  }
+  point_ = std::move(found);
 }
 
-EventRecorder::~EventRecorder() { point_->Unadvise(cookie_); }
+EventRecorder::~EventRecorder() {
+  if (point_) {
+    EXPECT_EQ(point_->Unadvise(cookie_), S_OK);
+  }
+}
 
 // ---- The window ----
 
