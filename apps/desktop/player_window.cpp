@@ -370,7 +370,11 @@ void PlayerWindow::ShowError(const std::string& message) {
   if (notifications_) notifications_->MovieProblemFound(message);
 }
 
-void PlayerWindow::ShowStatus(const QString& text) { statusBar()->showMessage(text); }
+// The status bar cuts a long message at the window's edge; its tooltip keeps it whole.
+void PlayerWindow::ShowStatus(const QString& text) {
+  statusBar()->showMessage(text);
+  statusBar()->setToolTip(text);
+}
 void PlayerWindow::ShowLoadState(const QString& text) { loadState_->setText(text); }
 
 void PlayerWindow::PrintJson(const QJsonObject& line) {

@@ -1,5 +1,6 @@
 // Movies that arrive over HTTP while they play, downloads that break, and locations that cannot
 // be shown at all: the window says what went wrong and never crashes.
+#include <QStatusBar>
 #include <QTest>
 
 #include "desktop/desktop_fixture.h"
@@ -55,6 +56,7 @@ TEST_F(DownloadWindow, ACutConnectionKeepsWhatWasShown) {
 
   ASSERT_TRUE(WaitFor([&] { return window->StatusText().startsWith("Download failed"); }))
       << window->StatusText().toStdString();
+  EXPECT_EQ(window->statusBar()->toolTip(), window->StatusText());  // the whole message, however narrow the bar
   EXPECT_TRUE(window->ErrorText().isEmpty());
   EXPECT_NE(err.str().find("cut.glm"), std::string::npos) << err.str();
   EXPECT_EQ(Host().ReadyState(), 3);
@@ -72,6 +74,7 @@ TEST_F(DownloadWindow, AFileCutShortPlaysWhatArrivedAndSaysHowMuch) {
   Open(options);
   ASSERT_TRUE(WaitFor([&] { return window->StatusText().contains("39 of 40 frames arrived"); }))
       << window->StatusText().toStdString();
+  EXPECT_EQ(window->statusBar()->toolTip(), window->StatusText());  // the whole message, however narrow the bar
   EXPECT_TRUE(window->ErrorText().isEmpty());
   EXPECT_NE(err.str().find("cut.glm"), std::string::npos) << err.str();
 }
