@@ -250,6 +250,9 @@ void DbusPlayer::Command(const std::string& command, const std::string& args) {
   Emit("Command", {QString::fromStdString(command), QString::fromStdString(args)});
 }
 
+// Told by the view the moment playback starts or stops; Poll also catches what nobody tells.
+void DbusPlayer::PlayStateChanged(bool) { Poll(); }
+
 void DbusPlayer::FrameChanged(int32_t frame) {
   Emit("FrameChanged", {static_cast<int>(frame)});
   Poll();

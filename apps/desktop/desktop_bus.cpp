@@ -70,6 +70,11 @@ void DesktopBus::FrameChanged(int32_t frame) {
   mpris_.FrameChanged(frame);
 }
 
+void DesktopBus::PlayStateChanged(bool playing) {
+  player_.PlayStateChanged(playing);
+  mpris_.PlayStateChanged(playing);
+}
+
 void DesktopBus::OpenLocation(const std::string& location, const std::string& target) {
   player_.OpenLocation(location, target);
   mpris_.OpenLocation(location, target);

@@ -45,6 +45,7 @@ class DesktopBus final : public PlayerNotifications {
   void Progress(int32_t percent) override;
   void Command(const std::string& command, const std::string& args) override;
   void FrameChanged(int32_t frame) override;
+  void PlayStateChanged(bool playing) override;
   void OpenLocation(const std::string& location, const std::string& target) override;
   void LocationRefused(const std::string& location, const std::string& reason) override;
   void DownloadEnded(bool ok, const std::string& message) override;

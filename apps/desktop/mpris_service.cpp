@@ -231,6 +231,8 @@ void MprisService::Poll() {
 void MprisService::ReadyStateChanged(int32_t) { Poll(); }
 void MprisService::DownloadEnded(bool, const std::string&) { Poll(); }
 
+void MprisService::PlayStateChanged(bool) { Poll(); }
+
 void MprisService::FrameChanged(int32_t frame) {
   int32_t previous = lastFrame_;
   lastFrame_ = frame;

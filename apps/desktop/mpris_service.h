@@ -65,6 +65,7 @@ class MprisService final : public PlayerNotifications {
   void Progress(int32_t) override {}
   void Command(const std::string&, const std::string&) override {}
   void FrameChanged(int32_t frame) override;
+  void PlayStateChanged(bool playing) override;
   void OpenLocation(const std::string&, const std::string&) override {}
   void LocationRefused(const std::string&, const std::string&) override {}
   void DownloadEnded(bool ok, const std::string& message) override;

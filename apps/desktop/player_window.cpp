@@ -202,6 +202,10 @@ void PlayerWindow::FrameChanged(int32_t frame) {
   if (notifications_) notifications_->FrameChanged(frame);
 }
 
+void PlayerWindow::PlayStateChanged(bool playing) {
+  if (notifications_) notifications_->PlayStateChanged(playing);
+}
+
 glim::HResult PlayerWindow::OpenLocation(const std::string& location, const std::string& target) {
   if (notifications_) notifications_->OpenLocation(location, target);
   PrintJson({{"event", "navigate"}, {"location", QString::fromStdString(location)},

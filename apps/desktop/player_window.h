@@ -91,6 +91,7 @@ class PlayerWindow : public QMainWindow, private glim::ContainerClient {
   void ReadyStateChanged(int32_t state) override;
   void Progress(int32_t percent) override;
   void FrameChanged(int32_t frame) override;
+  void PlayStateChanged(bool playing) override;
   void Command(const std::string& command, const std::string& args) override;
   glim::HResult OpenLocation(const std::string& location, const std::string& target) override;
   void LocationRefused(const std::string& location, const std::string& reason) override;

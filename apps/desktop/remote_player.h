@@ -73,6 +73,7 @@ class PlayerNotifications {
   virtual void Command(const std::string& command, const std::string& args) = 0;
   // The container's notifications.
   virtual void FrameChanged(int32_t frame) = 0;
+  virtual void PlayStateChanged(bool playing) = 0;
   virtual void OpenLocation(const std::string& location, const std::string& target) = 0;
   virtual void LocationRefused(const std::string& location, const std::string& reason) = 0;
   virtual void DownloadEnded(bool ok, const std::string& message) = 0;
