@@ -74,7 +74,9 @@ const host = {
   },
   movieProblem(key, what, message, framesArrived, framesAnnounced, byteOffset) {
     const detail = { what, message, framesArrived, framesAnnounced, byteOffset };
-    players.get(key)?.dispatchEvent(new CustomEvent('error', { detail }));
+    const player = players.get(key);
+    player?.showProblem(detail);
+    player?.dispatchEvent(new CustomEvent('error', { detail }));
   },
   fetchBegin(id, url) { fetches.begin(id, url); },
   fetchAbort(id) { fetches.abort(id); },
@@ -263,6 +265,11 @@ const styles = `
   .menu button:disabled { color: #999; }
   .menu button[aria-checked="true"]::before { content: "\\2713"; position: absolute; left: 6px; }
   .menu hr { margin: 3px 0; border: 0; border-top: 1px solid #ccc; }
+  .error { position: absolute; left: 0; right: 0; bottom: 0; padding: 6px 10px; font: 13px sans-serif;
+           color: #fff; background: rgba(150, 20, 20, .88); }
+  .error.whole { top: 0; display: flex; align-items: center; justify-content: center; text-align: center;
+                 background: #3a1010; }
+  .error[hidden] { display: none; }
 `;
 
 class GlimPlayerElement extends HTMLElement {
@@ -271,7 +278,10 @@ class GlimPlayerElement extends HTMLElement {
   constructor() {
     super();
     const root = this.attachShadow({ mode: 'open' });
-    root.innerHTML = `<style>${styles}</style><canvas part="canvas"></canvas><div class="menu" role="menu" hidden></div>`;
+    root.innerHTML = `<style>${styles}</style><canvas part="canvas"></canvas><div class="menu" role="menu" hidden></div>` +
+      '<div class="error" part="error" role="alert" hidden></div>';
+    this.errorBox = root.querySelector('.error');
+    this.problem = null;
     this.canvas = root.querySelector('canvas');
     this.menu = root.querySelector('.menu');
     this.context2d = this.canvas.getContext('2d');
@@ -321,6 +331,23 @@ class GlimPlayerElement extends HTMLElement {
     } else if (value !== null) {
       this.Movie = value;
     }
+  }
+
+  // ---- The error state: what the last movie could not show ----
+  // A movie with no frame to show is replaced by the message; one cut short keeps playing what
+  // arrived under a banner that says how much that is. `problem` is the last error's detail.
+  showProblem(detail) {
+    this.problem = detail;
+    const count = detail.framesAnnounced > 0 ? ` (${detail.framesArrived} of ${detail.framesAnnounced} frames arrived)` : '';
+    this.errorBox.textContent = detail.message + count;
+    this.errorBox.classList.toggle('whole', detail.framesArrived === 0);
+    this.errorBox.hidden = false;
+  }
+
+  clearProblem() {
+    this.problem = null;
+    this.errorBox.hidden = true;
+    this.errorBox.textContent = '';
   }
 
   // ---- The late-bound call of one member ----
@@ -491,7 +518,10 @@ for (const [name, member] of memberTable()) {
   Object.defineProperty(GlimPlayerElement.prototype, name, {
     configurable: true,
     get: member.get ? function () { return this.invoke(name, kDispatch.get, []); } : undefined,
-    set: member.put ? function (value) { this.invoke(name, kDispatch.put, [value]); } : undefined,
+    set: member.put ? function (value) {
+      if (name === 'Movie') this.clearProblem();  // a new movie starts without the last one's error
+      this.invoke(name, kDispatch.put, [value]);
+    } : undefined,
   });
 }
 

@@ -5,7 +5,7 @@
 //   GLIMPLAY_BUILD_DIR  the native build with glimplay and glmc (default: build)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -47,7 +47,7 @@ async function playerPage(attributes, path = '/player.html', deviceScaleFactor =
       window.events = [];
       const player = document.createElement('glim-player');
       for (const [name, value] of Object.entries(${JSON.stringify(attributes)})) player.setAttribute(name, value);
-      for (const type of ['readystatechange', 'progress', 'gmcommand', 'navigationrefused', 'downloadfailed']) {
+      for (const type of ['readystatechange', 'progress', 'gmcommand', 'navigationrefused', 'downloadfailed', 'error']) {
         player.addEventListener(type, (event) => {
           let frame = null;
           try { frame = player.FrameNum; } catch {}
@@ -205,6 +205,39 @@ test('before its header arrives, a movie\'s TotalFrames throws a DOMException na
   assert.equal(thrown, 'true PendingError');
   assert.equal(await page.evaluate(() => window.player.ReadyState), 3);
   await page.close();
+});
+
+test('a file that is no movie and a movie cut short fire error and show the error state', async () => {
+  writeFileSync(join(work, 'notmovie.glm'), 'plain text, not a movie\n');
+  writeFileSync(join(work, 'cut.glm'), readFileSync(join(native, 'examples', 'demo.glm')).subarray(0, 3000));
+  const cases = [
+    { src: '/notmovie.glm', what: 'notAMovie', whole: true },
+    { src: '/cut.glm', what: 'cutShort' },
+  ];
+  for (const c of cases) {
+    const page = await playerPage({ src: c.src, width: 200, height: 150 });
+    await page.waitForFunction(() => window.events.some((event) => event.type === 'error'));
+    const seen = await page.evaluate(() => {
+      const box = window.player.shadowRoot.querySelector('.error');
+      const error = window.events.find((event) => event.type === 'error');
+      return { detail: error.detail, hidden: box.hidden, text: box.textContent, whole: box.classList.contains('whole'),
+               shown: box.getBoundingClientRect().height > 0, readyState: window.player.ReadyState };
+    });
+    assert.equal(seen.detail.what, c.what, c.src);
+    assert.equal(seen.hidden, false, c.src);
+    assert.ok(seen.shown, c.src);
+    assert.ok(seen.text.includes(seen.detail.message), `${c.src}: ${seen.text}`);
+    if (c.whole) assert.equal(seen.whole, true, c.src);
+    if (c.what === 'cutShort') {
+      assert.ok(seen.detail.framesAnnounced > seen.detail.framesArrived, JSON.stringify(seen.detail));
+      assert.ok(seen.text.includes(`of ${seen.detail.framesAnnounced} frames arrived`), seen.text);
+    }
+    if (c.whole) assert.equal(seen.readyState, 4, c.src);  // no movie: loading is over, pages do not wait at 3
+    // A new movie starts without the last one's error.
+    await page.evaluate(() => { window.player.Movie = 'demo.glm'; });
+    assert.equal(await page.evaluate(() => window.player.shadowRoot.querySelector('.error').hidden), true, c.src);
+    await page.close();
+  }
 });
 
 test('frame actions: GMCommand becomes gmcommand, script locations are refused, web pages open without opener', async () => {
