@@ -34,6 +34,17 @@ void Warn(const MovieFile& file, const std::string& message) {
   std::cerr << "glimplay: " << file.path << ": warning: " << message << "\n";
 }
 
+// A file shorter than its header's total length (bytes 4..7, the 8-byte file header included)
+// was cut short: what is drawn is only what arrived, and the user is told so once.
+void WarnIfCutShort(const MovieFile& file, bool quiet) {
+  const std::vector<uint8_t>& b = file.bytes;
+  if (quiet || b.size() < 8 || b[0] != 'G' || b[1] != 'M' || b[2] != 'V') return;
+  uint32_t announced = b[4] | (b[5] << 8) | (b[6] << 16) | (static_cast<uint32_t>(b[7]) << 24);
+  if (b.size() >= announced) return;
+  Warn(file, "the movie is cut short: its data ends at byte " + std::to_string(b.size()) + " of the " +
+                 std::to_string(announced) + " its header announces; only the frames that arrived are shown");
+}
+
 bool OpenRenderer(const std::string& path, const ViewArguments& view, FrameRenderer* renderer,
                   MovieFile* file, std::string* error) {
   return ReadMovieFile(path, file, error) && renderer->Open(*file, ToViewOptions(view), error);
@@ -136,6 +147,7 @@ int ExportAsPlayed(const ExportArguments& arguments, const std::string& output, 
     return Report(kExitFailed, error);
   const glim::RenderSurface* first = played.Next();
   if (!first || played.ShownFrame() < 0) return Report(kExitFailed, NoCompleteFrame(file, "export"));
+  WarnIfCutShort(file, arguments.quiet);
   int32_t count = arguments.seconds > 0 ? played.PictureCount() : PlayedFrames::kMaxOpenEndedFrames;
   bool y4m = arguments.format == "y4m";
   if (!y4m && output != "-" && PatternHitsMovie(pattern, 0, count - 1, movie, &error))
@@ -267,6 +279,7 @@ int RunRender(const RenderArguments& arguments) {
   }
   if (reached < 0) return Report(kExitFailed, NoCompleteFrame(file, "render"));
   if (!written) return Report(kExitFailed, error);
+  WarnIfCutShort(file, arguments.quiet);
   if (reached < arguments.frame && !arguments.quiet)
     Warn(file, "the movie has no frame " + std::to_string(arguments.frame) +
                    "; rendered its last one (" + std::to_string(reached) + ")");
@@ -299,6 +312,7 @@ int RunExport(const ExportArguments& arguments) {
   // Nothing is written unless the first frame exists.
   int32_t reached = renderer.RenderFrame(arguments.from);
   if (reached < 0) return Report(kExitFailed, NoCompleteFrame(file, "export"));
+  WarnIfCutShort(file, arguments.quiet);
   if (reached < arguments.from)
     return Report(kExitFailed, file.path + ": --from " + std::to_string(arguments.from) +
                                    " lies past the movie's last frame (" + std::to_string(reached) + ")");

@@ -112,6 +112,32 @@ TEST_F(GlimplayRender, SizesFormatsAndWarnings) {
   EXPECT_EQ(lastAvailable, scratch_.Read("out.png"));
 }
 
+// A file cut after its first frames: every command that draws it says so once, and -q silences it.
+TEST_F(GlimplayRender, AMovieCutShortIsSaidByEveryCommandThatDrawsIt) {
+  std::vector<uint8_t> bytes = BusyMovie();
+  size_t whole = bytes.size();
+  bytes.resize(whole * 3 / 4);
+  std::string movie = scratch_.Write("cut.glm", bytes);
+  std::string warning = "warning: the movie is cut short: its data ends at byte " + std::to_string(bytes.size()) +
+                        " of the " + std::to_string(whole) + " its header announces";
+  const std::string commands[] = {
+      "render " + movie + " -o " + scratch_.Path("cut.png"),
+      "export " + movie + " -o " + scratch_.Path("cut%02d.png"),
+      "export " + movie + " --as-played --seconds 0.5 -o " + scratch_.Path("played%02d.png"),
+  };
+  for (const std::string& command : commands) {
+    CommandRun run = Glimplay(command, true);
+    EXPECT_EQ(run.status, 0) << command << "\n" << run.out;
+    size_t at = run.out.find(warning);
+    EXPECT_NE(at, std::string::npos) << command << "\n" << run.out;
+    EXPECT_EQ(run.out.find(warning, at + 1), std::string::npos) << "said twice: " << command;
+    EXPECT_EQ(Glimplay(command + " -q", true).out.find("cut short"), std::string::npos) << command;
+  }
+  EXPECT_EQ(Glimplay("render " + scratch_.Write("busy.glm", BusyMovie()) + " -o " + scratch_.Path("whole.png"), true)
+                .out.find("cut short"),
+            std::string::npos);
+}
+
 TEST_F(GlimplayRender, Y4mStream) {
   std::string movie = scratch_.Write("busy.glm", BusyMovie());
   CommandRun run = Glimplay("export " + movie + " --format y4m --from 2 --to 4 --quality low");
