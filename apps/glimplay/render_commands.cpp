@@ -187,7 +187,7 @@ int ExportToVideo(const ExportArguments& arguments, const VideoContainer& contai
   job.progress = !arguments.quiet;
   if (!arguments.quiet) job.warn = [&file](const std::string& message) { Warn(file, message); };
   switch (ExportVideo(job, &error)) {
-    case VideoExportStatus::Done: return kExitOk;
+    case VideoExportStatus::Done: WarnIfCutShort(file, arguments.quiet); return kExitOk;
     case VideoExportStatus::BadRequest: return Report(kExitUsage, "export: " + error);
     case VideoExportStatus::Failed: break;
   }

@@ -124,6 +124,7 @@ TEST_F(GlimplayRender, AMovieCutShortIsSaidByEveryCommandThatDrawsIt) {
       "render " + movie + " -o " + scratch_.Path("cut.png"),
       "export " + movie + " -o " + scratch_.Path("cut%02d.png"),
       "export " + movie + " --as-played --seconds 0.5 -o " + scratch_.Path("played%02d.png"),
+      "export " + movie + " -o " + scratch_.Path("cut.webm"),
   };
   for (const std::string& command : commands) {
     CommandRun run = Glimplay(command, true);
