@@ -6,6 +6,8 @@
 #include <cstring>
 #include <optional>
 
+#include "control/member_table.h"
+
 namespace glim::testing {
 
 // ---- Downloads from memory ----
@@ -177,14 +179,7 @@ HResult EmbeddedControl::Put(const char* name, const Variant& value) {
   DispId id = kDispIdUnknown;
   HResult hr = control->GetIDsOfNames(kNullGuid, names, 1, 0x409, &id);
   if (Failed(hr)) return hr;
-  Variant argument;
-  hr = VariantCopy(&argument, value);
-  if (Failed(hr)) return hr;
-  DispId named = kDispIdPropertyPut;
-  DispParams params{&argument, &named, 1, 1};
-  hr = control->Invoke(id, kNullGuid, 0x409, kDispatchPropertyPut, &params, nullptr, nullptr);
-  VariantClear(&argument);
-  return hr;
+  return PutProperty(control.Get(), id, value);
 }
 
 HResult EmbeddedControl::Put(const char* name, Variant&& value) {
