@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <vector>
 
 #include "control/activation.h"
+#include "control/member_table.h"
+#include "control/page_parameters.h"
 #include "drive_host.h"
 #include "drive_script.h"
 #include "frame_renderer.h"
@@ -213,7 +216,33 @@ bool ParseParams(const std::vector<std::string>& raw, std::vector<std::pair<std:
   return true;
 }
 
+// The names of the rows of one kind, comma-separated.
+std::string MemberNames(std::initializer_list<glim::MemberRowKind> kinds) {
+  std::string names;
+  for (const glim::MemberRow& row : glim::MemberRows()) {
+    if (std::find(kinds.begin(), kinds.end(), row.kind) == kinds.end()) continue;
+    names += (names.empty() ? "" : ", ") + std::string(row.name);
+  }
+  return names;
+}
+
 }  // namespace
+
+std::string DriveHelpFooter() {
+  using Kind = glim::MemberRowKind;
+  return "The script holds one command a line (blank lines and lines starting with # are skipped), "
+         "read from --script or standard input; a quoted word may hold blanks:\n\n" +
+         DriveScriptHelp() +
+         "\nA press holds until the next up: the waits and moves in between happen while the button is "
+         "held. The automation names of get and set are the properties " +
+         MemberNames({Kind::Property, Kind::ReadOnlyProperty}) + " (ReadyState and TotalFrames read only); call "
+         "takes the methods " + MemberNames({Kind::Method}) + ".\n\n"
+         "One JSON object is printed a line, each with the clock's time in milliseconds: the answers to "
+         "state and get, and an event for every frame change, control event, location opened or refused, "
+         "failed download, cursor change and menu shown. A mistake in the script is reported with its line "
+         "number (exit status 2); a movie that cannot be read exits with 1. For example:\n\n"
+         "  printf 'wait 500\\nget FrameNum\\nclick 100 80\\nsnapshot shot.png\\n' | glimplay drive demo.glm";
+}
 
 int RunDrive(const DriveArguments& arguments) {
   std::vector<std::pair<std::string, std::string>> params;
@@ -222,6 +251,9 @@ int RunDrive(const DriveArguments& arguments) {
     std::cerr << "glimplay: " << error << "\n";
     return 2;
   }
+  // Values the player reads other than as given: a warning says how they are read.
+  for (const std::string& warning : glim::PageParameterWarnings(params))
+    std::cerr << "glimplay drive: " << warning << "\n";
   std::vector<DriveCommand> commands;
   std::string scriptName = arguments.script.empty() ? "standard input" : arguments.script;
   bool parsed;

@@ -24,6 +24,10 @@ struct DriveArguments {
   std::string progId;                // create the control by this name through the registry
 };
 
+// The closing text of `glimplay drive --help`: the script's commands (from the parser's own
+// table) and the automation names get, set and call take (from the control's member table).
+std::string DriveHelpFooter();
+
 // The process exit status: 0 done, 1 the movie cannot be read, 2 a mistake in the script or
 // the arguments.
 int RunDrive(const DriveArguments& arguments);

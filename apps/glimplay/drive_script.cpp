@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <sstream>
+#include <string>
 
 namespace glimplay {
 namespace {
@@ -13,18 +14,30 @@ struct VerbSpec {
   int numbers;     // how many integer arguments
   bool text;       // one text argument
   int values;      // further text arguments; -1: any number
+  const char* arguments;  // as the help shows them
+  const char* help;
 };
 
+// The language: the parser reads it and the help lists it, so the two cannot differ.
 constexpr VerbSpec kVerbs[] = {
-    {"wait", DriveVerb::Wait, 1, false, 0},        {"move", DriveVerb::Move, 2, false, 0},
-    {"down", DriveVerb::Down, 2, false, 0},        {"up", DriveVerb::Up, 2, false, 0},
-    {"click", DriveVerb::Click, 2, false, 0},      {"rclick", DriveVerb::RightClick, 2, false, 0},
-    {"menu", DriveVerb::Menu, 0, true, 0},         {"resize", DriveVerb::Resize, 2, false, 0},
-    {"snapshot", DriveVerb::Snapshot, 0, true, 0}, {"state", DriveVerb::State, 0, false, 0},
-    {"set", DriveVerb::Set, 0, true, 1},           {"get", DriveVerb::Get, 0, true, 0},
-    {"call", DriveVerb::Call, 0, true, -1},        {"save-bag", DriveVerb::SaveBag, 0, false, 0},
-    {"save-binary", DriveVerb::SaveBinary, 0, true, 0},
-    {"load-binary", DriveVerb::LoadBinary, 0, true, 0},
+    {"wait", DriveVerb::Wait, 1, false, 0, "MS", "time passes: timers fire, frames advance at the movie's rate"},
+    {"move", DriveVerb::Move, 2, false, 0, "X Y", "the pointer moves to client pixel (X, Y)"},
+    {"down", DriveVerb::Down, 2, false, 0, "X Y",
+     "the primary button goes down there and holds until the next up"},
+    {"up", DriveVerb::Up, 2, false, 0, "X Y", "the primary button goes up there"},
+    {"click", DriveVerb::Click, 2, false, 0, "X Y", "down, then up"},
+    {"rclick", DriveVerb::RightClick, 2, false, 0, "X Y", "a right click: opens the context menu"},
+    {"menu", DriveVerb::Menu, 0, true, 0, "TEXT-OR-ID",
+     "chooses an item of the open menu by its id or its text (menu \"Zoom In\")"},
+    {"resize", DriveVerb::Resize, 2, false, 0, "W H", "the window's client size"},
+    {"snapshot", DriveVerb::Snapshot, 0, true, 0, "FILE.png", "writes the window's pixels"},
+    {"state", DriveVerb::State, 0, false, 0, "", "prints the player's state"},
+    {"set", DriveVerb::Set, 0, true, 1, "NAME VALUE", "sets a property by its automation name"},
+    {"get", DriveVerb::Get, 0, true, 0, "NAME", "prints a property's value, or the call's result code"},
+    {"call", DriveVerb::Call, 0, true, -1, "NAME [ARG...]", "calls a method by its automation name"},
+    {"save-bag", DriveVerb::SaveBag, 0, false, 0, "", "prints the settings as a page stores them"},
+    {"save-binary", DriveVerb::SaveBinary, 0, true, 0, "FILE", "saves the settings as a document stores them"},
+    {"load-binary", DriveVerb::LoadBinary, 0, true, 0, "FILE", "loads settings saved that way"},
 };
 
 // Splits on blanks; a double-quoted word may hold blanks. False on an unclosed quote.
@@ -57,6 +70,16 @@ std::string Message(int32_t line, const std::string& text) {
 }
 
 }  // namespace
+
+std::string DriveScriptHelp() {
+  constexpr size_t kColumn = 26;  // where the descriptions start
+  std::string text;
+  for (const VerbSpec& spec : kVerbs) {
+    std::string usage = std::string("  ") + spec.name + (*spec.arguments ? " " : "") + spec.arguments;
+    text += usage + std::string(usage.size() < kColumn ? kColumn - usage.size() : 1, ' ') + spec.help + "\n";
+  }
+  return text;
+}
 
 bool ParseDriveScript(std::istream& in, std::vector<DriveCommand>* commands, std::string* error) {
   std::string line;

@@ -1,22 +1,8 @@
 // The script language of `glimplay drive`: one command a line, what a person would do to a
 // player, checked before anything runs.
 //
-//   wait MS                 time passes (timers fire, frames advance at the movie's rate)
-//   move X Y                the pointer moves to client pixel (X, Y)
-//   down X Y / up X Y       the primary button goes down / up there
-//   click X Y               down then up
-//   rclick X Y              a right click: opens the context menu
-//   menu TEXT-OR-ID         chooses an item of the open menu, by id or by its text (quoted when
-//                           it has spaces: menu "Zoom In"); a grayed or absent item is an error
-//   resize W H              the window's client size
-//   snapshot FILE.png       the window's pixels as they are
-//   state                   one JSON line of the player's state
-//   set NAME VALUE          a property, by its automation name (late-bound, as a script sets it)
-//   get NAME                prints a property's value, or the result code of the call
-//   call NAME [ARG...]      a method, by its automation name
-//   save-bag                prints the settings as a page would store them (one JSON object)
-//   save-binary FILE        saves the settings as a document stores them
-//   load-binary FILE        loads settings saved that way
+// The commands, their arguments and what they do are one table (drive_script.cpp), which both
+// the parser and DriveScriptHelp read: `glimplay drive --help` lists them.
 // Blank lines and lines starting with # are ignored.
 #pragma once
 
@@ -39,6 +25,9 @@ struct DriveCommand {
   std::string text;       // menu item text or id; a file; a property or method name
   std::vector<std::string> values;  // set: the value; call: the arguments
 };
+
+// The commands, one a line indented by two spaces: "  wait MS   time passes ...".
+std::string DriveScriptHelp();
 
 // Parses the whole script; false with "LINE: message" in `error` at the first mistake.
 bool ParseDriveScript(std::istream& in, std::vector<DriveCommand>* commands, std::string* error);

@@ -163,6 +163,7 @@ int main(int argc, char** argv) {
                            "Milliseconds of play between two pieces (default: 0)")
       ->type_name("MS")
       ->check(glimcli::WholeNumber(0, INT32_MAX));
+  driveCommand->footer(glimplay::DriveHelpFooter());
 
   glimplay::BenchArguments bench;
   CLI::App* benchCommand = app.add_subcommand("bench", "Measure how fast a movie plays here");

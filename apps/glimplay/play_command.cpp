@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "base/ascii.h"
+#include "common/desktop_keys.h"
 #include "common/exit_status.h"
 #include "common/option_values.h"
 #include "control/page_parameters.h"
@@ -74,6 +75,8 @@ CLI::App* AddPlayCommand(CLI::App* app, PlayArguments* play) {
                       "Run PROGRAM with two arguments (command, args) for every GMCommand of the movie");
   command->add_flag("--no-dbus", play->noDbus, "Leave the session bus alone: no remote control over D-Bus");
   command->footer(
+      "The window's keys and mouse actions, with the menu items they choose:\n\n" + glimcli::DesktopInputHelp() +
+      "\n"
       "Scripts, media keys, panels and playerctl drive the player over the session bus: as a media "
       "player (MPRIS 2.2, bus name org.mpris.MediaPlayer2.glimplay, object /org/mpris/MediaPlayer2) and "
       "through its own interface org.glimplay.Player1 (bus name org.glimplay.Player, object "
@@ -94,12 +97,18 @@ int RunPlay(const PlayArguments& play) {
   if (!play.params.empty()) {
     std::vector<std::string> known = glim::PageParameterNames();
     std::string error;
+    std::vector<std::pair<std::string, std::string>> params;
     for (const std::string& param : play.params) {
       if (!CheckParam(param, known, &error)) {
         std::cerr << kCommandName << ": " << error << "\n";
         return glimcli::kExitUsage;
       }
+      size_t equals = param.find('=');
+      params.emplace_back(param.substr(0, equals), param.substr(equals + 1));
     }
+    // Values the player reads other than as given still play: a warning says how they are read.
+    for (const std::string& warning : glim::PageParameterWarnings(params))
+      std::cerr << kCommandName << ": " << warning << "\n";
   }
   std::string program = OwnDirectory() + kDesktopPlayer;
   std::vector<std::string> args = DesktopArguments(play);

@@ -1,7 +1,11 @@
 // help-to-man: writes a tool's manual page (roff, section 1) from the tool's own --help and
 // --version, run at build time, so that the page always says what the tool says.
 //
-//   help-to-man TOOL OUTPUT.1
+//   help-to-man TOOL OUTPUT.1 [--file PATH=TEXT ...] [--see-also PAGE ...]
+//
+// --file adds PATH to the page's FILES section with TEXT beside it (installed documents, named
+// by their full installed paths, which the build knows); --see-also names another page
+// ("glmc(1)") in SEE ALSO.
 //
 // The page holds the tool's help and, for a tool with commands, each command's help (TOOL
 // COMMAND --help) in a section of its own. The help is read in CLI11's layout: a description
@@ -160,9 +164,50 @@ const Group* FindGroup(const Help& help, const std::string& title) {
 
 }  // namespace
 
+// The FILES and SEE ALSO sections: "PATH=TEXT" entries and page names.
+struct Extras {
+  std::vector<Entry> files;
+  std::vector<std::string> seeAlso;
+};
+
+bool ParseExtras(int argc, char** argv, Extras* extras) {
+  for (int i = 3; i < argc; i += 2) {
+    std::string option = argv[i];
+    if (i + 1 >= argc) return false;
+    std::string value = argv[i + 1];
+    size_t equals = value.find('=');
+    if (option == "--file" && equals != std::string::npos && equals > 0) {
+      extras->files.push_back({value.substr(0, equals), value.substr(equals + 1)});
+    } else if (option == "--see-also") {
+      extras->seeAlso.push_back(value);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void WriteExtras(std::ostream& page, const Extras& extras) {
+  if (!extras.files.empty()) {
+    page << ".SH FILES\n";
+    for (const Entry& file : extras.files) page << ".TP\n.I " << Roff(file.name) << "\n" << Roff(file.text) << "\n";
+  }
+  if (!extras.seeAlso.empty()) {
+    page << ".SH SEE ALSO\n";
+    for (size_t i = 0; i < extras.seeAlso.size(); ++i) {
+      const std::string& name = extras.seeAlso[i];
+      size_t paren = name.find('(');
+      std::string section = paren == std::string::npos ? "" : name.substr(paren);
+      page << ".BR " << Roff(name.substr(0, paren)) << " \"" << section
+           << (i + 1 < extras.seeAlso.size() ? "," : "") << "\"\n";
+    }
+  }
+}
+
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: help-to-man TOOL OUTPUT.1\n";
+  Extras extras;
+  if (argc < 3 || !ParseExtras(argc, argv, &extras)) {
+    std::cerr << "usage: help-to-man TOOL OUTPUT.1 [--file PATH=TEXT ...] [--see-also PAGE ...]\n";
     return 2;
   }
   const std::string tool = argv[1];
@@ -199,6 +244,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!help.footer.empty()) page << ".SH NOTES\n" << FooterRoff(help.footer);
+  WriteExtras(page, extras);
   page.close();
   if (!page) {
     std::cerr << "help-to-man: cannot write " << argv[2] << "\n";

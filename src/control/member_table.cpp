@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "base/ascii.h"
@@ -58,6 +61,10 @@ HResult WriteText(PropertyBag* bag, const char16_t* name, const std::string& cod
   return hr;
 }
 
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 // A hex digit's value; any other character counts as 0.
 uint32_t HexValue(char c) {
   if (c >= '0' && c <= '9') return static_cast<uint32_t>(c - '0');
@@ -80,6 +87,7 @@ constexpr AlignLetter kAlignLetters[] = {
 struct BagFormFunctions {
   void (*load)(const MemberRow& row, GlimmoraControl& control, PropertyBag* bag);
   HResult (*save)(const MemberRow& row, GlimmoraControl& control, PropertyBag* bag);
+  BagTextReading (*interpret)(const Variant& text);
 };
 
 void LoadBool(const MemberRow& row, GlimmoraControl& control, PropertyBag* bag) {
@@ -116,15 +124,21 @@ HResult SaveText(const MemberRow& row, GlimmoraControl& control, PropertyBag* ba
   return hr;
 }
 
+// A colour text's 0x00RRGGBB: an optional '#', then six characters read as hex digits (others
+// count as 0; further characters are not read); nullopt when fewer than six follow.
+std::optional<uint32_t> RgbFromHexText(const std::string& text) {
+  size_t start = !text.empty() && text[0] == '#' ? 1 : 0;
+  if (text.size() - start < 6) return std::nullopt;
+  uint32_t rgb = 0;
+  for (size_t i = start; i < start + 6; ++i) rgb = rgb << 4 | HexValue(text[i]);
+  return rgb;
+}
+
 void LoadHexRgb(const MemberRow& row, GlimmoraControl& control, PropertyBag* bag) {
   std::string text;
   if (!ReadBagText(bag, row.bag.name, &text)) return;
-  size_t start = !text.empty() && text[0] == '#' ? 1 : 0;
-  if (text.size() - start < 6) return;
-  const char* hex = text.c_str() + start;
-  uint32_t rgb = 0;
-  for (int i = 0; i < 6; ++i) rgb = rgb << 4 | HexValue(hex[i]);
-  PutValue(row, control, VariantFromI4(static_cast<int32_t>(rgb)));
+  if (std::optional<uint32_t> rgb = RgbFromHexText(text))
+    PutValue(row, control, VariantFromI4(static_cast<int32_t>(*rgb)));
 }
 
 HResult SaveHexRgb(const MemberRow& row, GlimmoraControl& control, PropertyBag* bag) {
@@ -135,17 +149,24 @@ HResult SaveHexRgb(const MemberRow& row, GlimmoraControl& control, PropertyBag* 
   return WriteText(bag, row.bag.name, hex);
 }
 
+constexpr int32_t kQualityBest = 4;  // beyond the member's 0..3: high, never lowered by the clock
+
+// The quality a name gives (0..3, or kQualityBest), in any case; -1 for another text.
+int32_t QualityFromName(const std::string& text) {
+  if (EqualsIgnoringAsciiCase(text, "best")) return kQualityBest;
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(kQualityNames)); ++i) {
+    if (EqualsIgnoringAsciiCase(text, kQualityNames[i])) return i;
+  }
+  return -1;
+}
+
 void LoadQualityName(const MemberRow& row, GlimmoraControl& control, PropertyBag* bag) {
   std::string text;
   if (!ReadBagText(bag, row.bag.name, &text)) return;
-  if (EqualsIgnoringAsciiCase(text, "best")) {
-    PutValue(row, control, VariantFromI4(1));  // high, never lowered by the clock
-    control.View().SetBestQuality(true);
-    return;
-  }
-  for (int32_t i = 0; i < static_cast<int32_t>(std::size(kQualityNames)); ++i) {
-    if (EqualsIgnoringAsciiCase(text, kQualityNames[i])) PutValue(row, control, VariantFromI4(i));
-  }
+  int32_t quality = QualityFromName(text);
+  if (quality < 0) return;
+  PutValue(row, control, VariantFromI4(quality == kQualityBest ? kQualityHigh : quality));
+  if (quality == kQualityBest) control.View().SetBestQuality(true);
 }
 
 HResult SaveQualityName(const MemberRow& row, GlimmoraControl& control, PropertyBag* bag) {
@@ -155,12 +176,19 @@ HResult SaveQualityName(const MemberRow& row, GlimmoraControl& control, Property
 }
 
 // The page's Scale names the whole word: the align flags go back to centred.
+// The scale mode a name gives, in any case; -1 for another text.
+int32_t ScaleFromName(const std::string& text) {
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(kScaleNames)); ++i) {
+    if (EqualsIgnoringAsciiCase(text, kScaleNames[i])) return i;
+  }
+  return -1;
+}
+
 void LoadScaleName(const MemberRow& row, GlimmoraControl& control, PropertyBag* bag) {
   std::string text;
   if (!ReadBagText(bag, row.bag.name, &text)) return;
-  for (uint32_t i = 0; i < std::size(kScaleNames); ++i) {
-    if (EqualsIgnoringAsciiCase(text, kScaleNames[i])) control.View().SetScaleAlign(i);
-  }
+  int32_t scale = ScaleFromName(text);
+  if (scale >= 0) control.View().SetScaleAlign(static_cast<uint32_t>(scale));
 }
 
 HResult SaveScaleName(const MemberRow& row, GlimmoraControl& control, PropertyBag* bag) {
@@ -171,36 +199,113 @@ HResult SaveScaleName(const MemberRow& row, GlimmoraControl& control, PropertyBa
   return WriteText(bag, row.bag.name, kScaleNames[scale]);
 }
 
+// The align flags of the letters found anywhere in the text; `others` (may be nullptr) counts
+// the characters that are no align letter.
+uint32_t AlignFlagsIn(const std::string& text, size_t* others = nullptr) {
+  uint32_t flags = 0;
+  for (char c : text) {
+    bool found = false;
+    for (const AlignLetter& letter : kAlignLetters) {
+      if (LowerAscii(c) == LowerAscii(letter.letter)) flags |= letter.flag, found = true;
+    }
+    if (!found && others) ++*others;
+  }
+  return flags;
+}
+
 void LoadAlignLetters(const MemberRow& row, GlimmoraControl& control, PropertyBag* bag) {
   std::string text;
   Variant current;
   if (!ReadBagText(bag, row.bag.name, &text) || !GetValue(row, control, VarType::I4, &current)) return;
-  uint32_t flags = static_cast<uint32_t>(current.i4);
-  for (char c : text) {
-    for (const AlignLetter& letter : kAlignLetters)
-      if (LowerAscii(c) == LowerAscii(letter.letter)) flags |= letter.flag;
-  }
+  uint32_t flags = static_cast<uint32_t>(current.i4) | AlignFlagsIn(text);
   PutValue(row, control, VariantFromI4(static_cast<int32_t>(flags)));
+}
+
+// The letters of a set of align flags, in the order L, T, R, B.
+std::string AlignLettersOf(uint32_t flags) {
+  std::string letters;
+  for (const AlignLetter& letter : kAlignLetters)
+    if (flags & letter.flag) letters += letter.letter;
+  return letters;
 }
 
 HResult SaveAlignLetters(const MemberRow& row, GlimmoraControl& control, PropertyBag* bag) {
   Variant value;
   if (!GetValue(row, control, VarType::I4, &value)) return S_FALSE;
-  std::string letters;
-  for (const AlignLetter& letter : kAlignLetters)
-    if (static_cast<uint32_t>(value.i4) & letter.flag) letters += letter.letter;
+  std::string letters = AlignLettersOf(static_cast<uint32_t>(value.i4));
   if (letters.empty()) return S_FALSE;
   return WriteText(bag, row.bag.name, letters);
 }
 
+// ---- What the load makes of a text (for messages) ----
+//
+// Each takes the text as the bag holds it (a String variant) and reads it with the parsing of the
+// form's load above.
+
+BagTextReading Ignored(std::string problem) { return {false, true, std::move(problem), {}}; }
+
+std::string NameList(std::span<const char* const> names, const char* more = nullptr) {
+  std::string list;
+  for (const char* name : names) {
+    list += list.empty() ? "" : ", ";
+    for (const char* c = name; *c; ++c) list += LowerAscii(*c);
+  }
+  return more ? list + ", " + more : list;
+}
+
+// The bag's own conversion of a text to a boolean: true or false in any case, or a number.
+BagTextReading InterpretBool(const Variant& text) {
+  Variant converted;
+  if (Succeeded(VariantChangeType(&converted, text, VarType::Bool))) return {};
+  return Ignored("is not true, false or a number");
+}
+
+BagTextReading InterpretText(const Variant& text) {
+  return StringLength(text.text) > 0 ? BagTextReading{} : Ignored("is empty");
+}
+
+BagTextReading InterpretHexRgb(const Variant& text) {
+  std::string codePage = StringToCodePage(text.text);
+  std::optional<uint32_t> rgb = RgbFromHexText(codePage);
+  const char* problem = "is not a colour RRGGBB or #RRGGBB of six hex digits";
+  if (!rgb) return Ignored(problem);
+  size_t start = codePage[0] == '#' ? 1 : 0;
+  bool exact = codePage.size() == start + 6 &&
+               std::all_of(codePage.begin() + static_cast<ptrdiff_t>(start), codePage.end(),
+                           IsHexDigit);
+  if (exact) return {};
+  char hex[7];
+  std::snprintf(hex, sizeof hex, "%06X", *rgb);
+  return {false, false, problem, hex};
+}
+
+BagTextReading InterpretQualityName(const Variant& text) {
+  if (QualityFromName(StringToCodePage(text.text)) >= 0) return {};
+  return Ignored("is not one of " + NameList(kQualityNames, "best"));
+}
+
+BagTextReading InterpretScaleName(const Variant& text) {
+  if (ScaleFromName(StringToCodePage(text.text)) >= 0) return {};
+  return Ignored("is not one of " + NameList(kScaleNames));
+}
+
+BagTextReading InterpretAlignLetters(const Variant& text) {
+  size_t others = 0;
+  uint32_t flags = AlignFlagsIn(StringToCodePage(text.text), &others);
+  if (others == 0) return {};
+  const char* problem = "is not made of the letters L, T, R and B";
+  if (flags == 0) return Ignored(problem);
+  return {false, false, problem, AlignLettersOf(flags) + " (each of those letters in it counts)"};
+}
+
 // By BagForm.
 constexpr BagFormFunctions kBagForms[] = {
-    {LoadBool, SaveBool},
-    {LoadText, SaveText},
-    {LoadHexRgb, SaveHexRgb},
-    {LoadQualityName, SaveQualityName},
-    {LoadScaleName, SaveScaleName},
-    {LoadAlignLetters, SaveAlignLetters},
+    {LoadBool, SaveBool, InterpretBool},
+    {LoadText, SaveText, InterpretText},
+    {LoadHexRgb, SaveHexRgb, InterpretHexRgb},
+    {LoadQualityName, SaveQualityName, InterpretQualityName},
+    {LoadScaleName, SaveScaleName, InterpretScaleName},
+    {LoadAlignLetters, SaveAlignLetters, InterpretAlignLetters},
 };
 static_assert(std::size(kBagForms) == static_cast<size_t>(BagForm::AlignLetters) + 1);
 
@@ -257,6 +362,14 @@ HResult SaveBagValues(GlimmoraControl& control, PropertyBag* bag, std::span<cons
     if (Failed(hr) && Succeeded(result)) result = hr;
   }
   return result;
+}
+
+BagTextReading InterpretBagText(const MemberRow& row, std::string_view text) {
+  Variant value = VariantFromUtf8(text);
+  if (value.type != VarType::String) return {};  // no memory to say anything
+  BagTextReading reading = FormOf(row).interpret(value);
+  VariantClear(&value);
+  return reading;
 }
 
 // ---- A caller's side ----

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "control/control_interfaces.h"
 #include "platform/component/persist.h"
@@ -33,6 +34,18 @@
 namespace glim {
 
 class GlimmoraControl;
+
+// Values of the Quality property: bit 0 anti-aliased, bit 1 switched by the frame rate (the
+// automatic modes start low or high).
+enum GlimmoraQuality : int32_t {
+  kQualityLow = 0,
+  kQualityHigh = 1,
+  kQualityAutoLow = 2,
+  kQualityAutoHigh = 3,
+};
+
+// Modes of the Pan method: x and y in pixels, or in percent of the window.
+enum GlimmoraPanMode : int32_t { kPanPixels = 0, kPanPercent = 1 };
 
 enum class MemberRowKind : uint8_t {
   Property,          // get and put
@@ -164,6 +177,17 @@ void LoadBagValues(GlimmoraControl& control, PropertyBag* bag, std::span<const M
 [[nodiscard]] HResult GetLong(Dispatch* object, DispId id, int32_t* value);
 [[nodiscard]] HResult GetBool(Dispatch* object, DispId id, bool* value);
 [[nodiscard]] HResult GetUtf8(Dispatch* object, DispId id, std::string* value);
+
+// How the bag's load reads one text value of a row's form, for messages about page parameters
+// (`glimplay play --param`). It uses the load's own parsing, so what it says is what happens.
+struct BagTextReading {
+  bool exact = true;     // the text is a value the form names (names in any case)
+  bool ignored = false;  // the load leaves the setting as it was
+  std::string problem;   // when not exact: "is not one of low, high, autolow, autohigh, best"
+  std::string reading;   // when neither exact nor ignored: what the load makes of it ("FF8000")
+};
+// `text` is UTF-8, as a page or a command line gives it.
+BagTextReading InterpretBagText(const MemberRow& row, std::string_view text);
 
 // The interface's members as text, one a line: name, kind (0 method, 1 get, 2 put) and the
 // count of arguments a call takes. Hosts that define properties from the table read it (the

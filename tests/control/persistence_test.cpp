@@ -1,9 +1,11 @@
 // Settings saved to and restored from property bags (a page's parameters) and streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "control/control_fixture.h"
+#include "control/page_parameters.h"
 #include "display/view_transform.h"
 #include "platform/component/persist.h"
 
@@ -92,6 +94,40 @@ TEST(PropertyBag, OddValuesChangeNothingTheyCannotMean) {
   LoadBag(host, Bag({{"Scale", "showall"}, {"BGColor", "zz00FFxx"}}).Get());
   EXPECT_EQ(view.ScaleAlign(), 0u);  // Scale replaces the whole word: centred again
   EXPECT_EQ(view.display.BackgroundColour(), MakeRgba(0, 0, 255));  // non-hex digits count as 0
+}
+
+// The warnings about page parameters tell what the load does: a value "ignored" leaves every
+// setting at its default, one "read as X" saves back as X, one without a warning is taken.
+TEST(PropertyBag, ParameterWarningsSayWhatTheLoadDoes) {
+  std::vector<std::string> defaults;
+  {
+    EmbeddedControl fresh;
+    defaults = SavedBag(fresh);
+  }
+  const std::pair<std::string, std::string> cases[] = {
+      {"Quality", "ultra"}, {"Loop", "maybe"},     {"Scale", "stretch"},   {"SAlign", "xyz"},
+      {"BGColor", "red"},   {"SAlign", "left"},    {"BGColor", "ff8000aa"}, {"BGColor", "#zz80g0"},
+      {"Quality", "best"},  {"SAlign", "bR"},      {"Menu", "0"},
+  };
+  for (const auto& [name, value] : cases) {
+    EmbeddedControl host;
+    LoadBag(host, Bag({{name, value}}).Get());
+    std::vector<std::string> saved = SavedBag(host);
+    std::vector<std::string> warnings = PageParameterWarnings({{name, value}});
+    ASSERT_LE(warnings.size(), 1u);
+    std::string warning = warnings.empty() ? "" : warnings[0];
+    const std::string readAs = "the player reads it as ";
+    if (warning.find("the player ignores it") != std::string::npos) {
+      EXPECT_EQ(saved, defaults) << warning;
+    } else if (size_t at = warning.find(readAs); at != std::string::npos) {
+      std::string reading = warning.substr(at + readAs.size());
+      reading = reading.substr(0, reading.find(' '));
+      EXPECT_NE(std::find(saved.begin(), saved.end(), name + "=" + reading), saved.end()) << warning;
+    } else {
+      EXPECT_EQ(warning, "") << name << "=" << value;
+      EXPECT_NE(saved, defaults) << name << "=" << value;
+    }
+  }
 }
 
 // The record after the framework's: signature, 16 bytes of settings, the location.

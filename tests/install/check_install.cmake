@@ -4,8 +4,11 @@
 # pkg-config.
 # With DESKTOP on, the desktop player too: it plays a movie from the prefix (offscreen), and the
 # desktop entry that the installed glimplay registers names programs that exist.
-#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DLIBDIR=lib -DVERSION=x.y.z
-#         -DCXX=c++ -DGENERATOR=Ninja [-DEXTRA_FLAGS=...] [-DDESKTOP=ON]
+# The documents are installed, the manual page lists the drive commands, the desktop's keys and
+# the documents' paths, and the library guide's examples, as installed, build against the package
+# and run.
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DLIBDIR=lib -DDOCDIR=share/doc/glimplay
+#         -DVERSION=x.y.z -DCXX=c++ -DGENERATOR=Ninja [-DEXTRA_FLAGS=...] [-DDESKTOP=ON]
 #         [-DPYTHON=/usr/bin/python3 -DPYTHON_DIR=lib/python3.11/dist-packages] -P check_install.cmake
 
 # Runs a command; stops the test with its output when it fails. Its output is left in OUTPUT.
@@ -32,13 +35,16 @@ foreach(file bin/glimplay bin/glmc ${LIBDIR}/libglimplay.so include/glimplay/mov
         ${LIBDIR}/cmake/GlimPlay/GlimPlayConfig.cmake ${LIBDIR}/pkgconfig/glimplay.pc
         share/man/man1/glimplay.1 share/man/man1/glmc.1
         share/bash-completion/completions/glimplay share/bash-completion/completions/glmc
-        share/zsh/site-functions/_glimplay share/zsh/site-functions/_glmc)
+        share/zsh/site-functions/_glimplay share/zsh/site-functions/_glmc
+        ${DOCDIR}/README.md ${DOCDIR}/docs/glmc.md ${DOCDIR}/docs/library.md ${DOCDIR}/docs/desktop-player.png
+        ${DOCDIR}/docs/glmc-logo.png ${DOCDIR}/docs/examples/CMakeLists.txt ${DOCDIR}/docs/examples/render_frame.cpp)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
 file(READ ${prefix}/share/man/man1/glimplay.1 page)
-foreach(part ".SS glimplay render" ".B \\-\\-width PIXELS" "glimplay ${VERSION}")
+foreach(part ".SS glimplay render" ".B \\-\\-width PIXELS" "glimplay ${VERSION}" "snapshot FILE.png"
+        "Ctrl+O" "Right click" ".SH FILES" "${DOCDIR}/docs/library.md" ".BR glmc \"(1),\"")
   string(FIND "${page}" "${part}" at)
   if(at LESS 0)
     message(FATAL_ERROR "glimplay.1 lacks '${part}'")
@@ -59,6 +65,20 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install -B ${consumer} -G ${GENERATO
 run(${CMAKE_COMMAND} --build ${consumer})
 run(${consumer}/consumer ${consumer}/tiny.glm)
 expect_output("${expected}")
+
+# The library guide's examples, as installed beside it: built against the package and run.
+set(examples ${WORK_DIR}/examples)
+run(${CMAKE_COMMAND} -S ${prefix}/${DOCDIR}/docs/examples -B ${examples} -G ${GENERATOR}
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${EXTRA_FLAGS}")
+run(${CMAKE_COMMAND} --build ${examples})
+run(${examples}/render_frame ${consumer}/tiny.glm 2 ${examples}/frame.pam)
+expect_output("frame 2 of 3, 40 x 30 pixels, pixel (5, 5) C04030\n")
+file(SIZE ${examples}/frame.pam size)
+if(NOT size EQUAL 4867)  # a 67-byte header and 40 x 30 x 4 bytes
+  message(FATAL_ERROR "render_frame wrote ${size} bytes")
+endif()
+run(${examples}/control_host ${consumer}/tiny.glm)
+expect_output("CONTROL_HOST_OUTPUT")
 
 # The Python module, from the prefix's package folder, renders with the installed library.
 if(PYTHON)
