@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -39,6 +40,21 @@ constexpr VerbSpec kVerbs[] = {
     {"save-binary", DriveVerb::SaveBinary, 0, true, 0, "FILE", "saves the settings as a document stores them"},
     {"load-binary", DriveVerb::LoadBinary, 0, true, 0, "FILE", "loads settings saved that way"},
 };
+
+// The help names each argument the parser takes: one word a required argument, "[...]" any more.
+constexpr bool HelpMatchesArguments(const VerbSpec& spec) {
+  int words = 0;
+  bool any = false;
+  for (const char* c = spec.arguments; *c; ++c) {
+    if ((c == spec.arguments || c[-1] == ' ') && *c != ' ') {
+      if (*c == '[') any = true;
+      else ++words;
+    }
+  }
+  return words == spec.numbers + (spec.text ? 1 : 0) + (spec.values > 0 ? spec.values : 0) &&
+         any == (spec.values < 0);
+}
+static_assert(std::all_of(std::begin(kVerbs), std::end(kVerbs), HelpMatchesArguments));
 
 // Splits on blanks; a double-quoted word may hold blanks. False on an unclosed quote.
 bool SplitWords(const std::string& line, std::vector<std::string>* words) {

@@ -8,8 +8,10 @@
 // makes the run deterministic; a real host installs its own clock and window instead.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "control/automation_values.h"
 #include "control/control_container.h"
 #include "control/glimmora_control.h"
 #include "control/member_table.h"
@@ -46,9 +48,10 @@ int main(int argc, char** argv) {
   // Declared after the services and before the container, so it goes after the container.
   PrintingClient client;
   glim::ControlContainer container;
-  // A new control of this library; relative locations resolve against the base ("" here: the
-  // movie is given as it is on the command line).
-  if (glim::Failed(container.Embed(nullptr, "", &client))) return 1;
+  // A new control of this library; relative locations (the movie's, and those a movie opens)
+  // resolve against the document's location, here the current directory.
+  const std::string base = std::filesystem::current_path().string() + "/";
+  if (glim::Failed(container.Embed(nullptr, base, &client))) return 1;
   // A page's parameters, read as a page's are: texts, before the window exists.
   if (glim::Failed(container.LoadParams({{"Loop", "false"}, {"BGColor", "#FFFFFF"}}))) return 1;
   if (glim::Failed(container.SetMovie(argv[1]))) return 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "control/automation_values.h"
 #include "control/glimmora_control.h"
 #include "display/view_transform.h"
 

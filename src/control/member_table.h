@@ -35,18 +35,6 @@ namespace glim {
 
 class GlimmoraControl;
 
-// Values of the Quality property: bit 0 anti-aliased, bit 1 switched by the frame rate (the
-// automatic modes start low or high).
-enum GlimmoraQuality : int32_t {
-  kQualityLow = 0,
-  kQualityHigh = 1,
-  kQualityAutoLow = 2,
-  kQualityAutoHigh = 3,
-};
-
-// Modes of the Pan method: x and y in pixels, or in percent of the window.
-enum GlimmoraPanMode : int32_t { kPanPixels = 0, kPanPercent = 1 };
-
 enum class MemberRowKind : uint8_t {
   Property,          // get and put
   ReadOnlyProperty,  // get only

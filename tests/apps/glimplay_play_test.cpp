@@ -42,7 +42,7 @@ class StandInDesktop {
   explicit StandInDesktop(int status) : dir_("play-stand-in") {
     std::filesystem::copy_file(GLIMPLAY_CLI, dir_.Path("glimplay"));
     std::filesystem::permissions(dir_.Path("glimplay"), std::filesystem::perms::owner_all);
-    std::string script = "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + dir_.Path("arguments") + "'\nexit " +
+    std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + dir_.Path("arguments") + "'\nexit " +
                          std::to_string(status) + "\n";
     std::string path = dir_.Write("glimplay-desktop", std::vector<uint8_t>(script.begin(), script.end()));
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
@@ -60,13 +60,13 @@ class StandInDesktop {
 };
 
 // The desktop program runs in play's place: its status is play's (1: the movie could not be
-// opened), and it hears the options as given, under play's name.
+// opened), and it hears the options as given, the location after "--".
 TEST(GlimplayPlay, TheDesktopProgramsStatusAndArgumentsPassThrough) {
   for (int status : {0, 1}) {
     StandInDesktop desktop(status);
     testing::CommandRun run = desktop.Play("--param Loop=false --no-dbus nosuch.glm");
     EXPECT_EQ(run.status, status) << run.out;
-    EXPECT_EQ(desktop.Arguments(), "glimplay play\n--param\nLoop=false\n--no-dbus\n--\nnosuch.glm\n");
+    EXPECT_EQ(desktop.Arguments(), "--param\nLoop=false\n--no-dbus\n--\nnosuch.glm\n");
   }
 }
 
