@@ -4,11 +4,11 @@ namespace glimcli {
 namespace {
 
 constexpr DesktopBinding kShortcuts[] = {
-    {"Ctrl+O", "File > Open File...", "opens a movie file"},
+    {"Ctrl+O", "File > Open File...", "opens a movie file", true},
     {"Ctrl+L", "File > Open Location...", "opens an http:, https: or file: location"},
     {"Ctrl+E", "File > Export Frame as PNG...", "writes the current frame, anti-aliased, at the window's size"},
     {"Alt+Return", "File > Properties...", "the player's settings page"},
-    {"Ctrl+Q", "File > Quit", "closes the window"},
+    {"Ctrl+Q", "File > Quit", "closes the window", true},
     {"F11", "View > Full Screen", "switches full screen on and off"},
     {"Ctrl+=", "View > Zoom In", "zooms in about the centre"},
     {"Ctrl+-", "View > Zoom Out", "zooms out about the centre"},

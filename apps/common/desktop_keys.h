@@ -14,6 +14,9 @@ struct DesktopBinding {
   const char* keys;      // a shortcut's portable text ("Ctrl+O"), or a mouse action ("Right click")
   const char* menuItem;  // the menu and item it chooses ("File > Open File..."); nullptr: none
   const char* help;      // what it does
+  // The desktop's standard key for the command (Qt's standard keys: Open, Quit), which the
+  // platform chooses: `keys` is the usual one, and a platform may have another or none.
+  bool standard = false;
 };
 
 // Shortcuts of menu items, in menu order.

@@ -78,7 +78,9 @@ if(NOT size EQUAL 4867)  # a 67-byte header and 40 x 30 x 4 bytes
   message(FATAL_ERROR "render_frame wrote ${size} bytes")
 endif()
 run(${examples}/control_host ${consumer}/tiny.glm)
-expect_output("CONTROL_HOST_OUTPUT")
+string(CONCAT expected_host "the whole movie has arrived\nTotalFrames 3, Quality 1\n"
+       "after a second: FrameNum 2 (heard 2), stopped\nafter Rewind: FrameNum 0\nwindow 80 x 60\n")
+expect_output("${expected_host}")
 
 # The Python module, from the prefix's package folder, renders with the installed library.
 if(PYTHON)
