@@ -3,9 +3,9 @@
 //
 //   help-to-man TOOL OUTPUT.1 [--file PATH=TEXT ...] [--see-also PAGE ...]
 //
-// --file adds PATH to the page's FILES section with TEXT beside it (installed documents, named
-// by their full installed paths, which the build knows); --see-also names another page
-// ("glmc(1)") in SEE ALSO.
+// --file adds PATH to the page's FILES section with TEXT beside it (installed documents, by their
+// full paths under the configured prefix, which the install replaces with the prefix it installs
+// to); --see-also names another page ("glmc(1)") in SEE ALSO.
 //
 // The page holds the tool's help and, for a tool with commands, each command's help (TOOL
 // COMMAND --help) in a section of its own. The help is read in CLI11's layout: a description

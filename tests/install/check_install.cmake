@@ -44,7 +44,7 @@ foreach(file bin/glimplay bin/glmc ${LIBDIR}/libglimplay.so include/glimplay/mov
 endforeach()
 file(READ ${prefix}/share/man/man1/glimplay.1 page)
 foreach(part ".SS glimplay render" ".B \\-\\-width PIXELS" "glimplay ${VERSION}" "snapshot FILE.png"
-        "Ctrl+O" "Right click" ".SH FILES" "${DOCDIR}/docs/library.md" ".BR glmc \"(1),\"")
+        "Ctrl+O" "Right click" ".SH FILES" "${prefix}/${DOCDIR}/docs/library.md" ".BR glmc \"(1),\"")
   string(FIND "${page}" "${part}" at)
   if(at LESS 0)
     message(FATAL_ERROR "glimplay.1 lacks '${part}'")
