@@ -106,8 +106,9 @@ def png_pixel(path, x_fraction, y_fraction):
 
 
 def start_player(work, *args, env_extra=None):
-    """A player with its own cache folder under `work`; its output in `work`/players."""
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CACHE_HOME=os.path.join(work, "cache"))
+    """A player with its own cache and configuration folders under `work`; its output in `work`/players."""
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CACHE_HOME=os.path.join(work, "cache"),
+               XDG_CONFIG_HOME=os.path.join(work, "config"))
     env.update(env_extra or {})
     players = os.path.join(work, "players")
     os.makedirs(players, exist_ok=True)
