@@ -69,7 +69,7 @@ std::vector<std::pair<QString, QString>> PlayerLibraries() {
 
 QString AboutText() {
   QString text = QStringLiteral("GlimPlay %1\n").arg(QString::fromLatin1(glimcli::GlimPlayVersion()));
-  text += QStringLiteral("The desktop player of Glimmora movies.\n\nBuilt on:\n");
+  text += QStringLiteral("The desktop player of Glimmora movies.\n\nLibraries:\n");
   for (const auto& [name, version] : PlayerLibraries()) text += QStringLiteral("  %1 %2\n").arg(name, version);
   return text.trimmed();
 }
