@@ -108,7 +108,7 @@ TEST_F(WindowControls, SliderSeeksAndShowsEachFrameWhileDragged) {
 
   // The thumb taken from where it is and moved along: each step shows its frame at once.
   SliderMouse(slider, QEvent::MouseButtonPress, HandleAt(slider, held), Qt::LeftButton);
-  for (int frame : {held + 4, 12, 20, 15}) {
+  for (int frame : {6, 12, 20, 15}) {
     SliderMouse(slider, QEvent::MouseMove, HandleAt(slider, frame), Qt::LeftButton);
     EXPECT_EQ(slider->value(), frame);
     EXPECT_EQ(Host().FrameNum(), frame);
