@@ -17,6 +17,7 @@ constexpr DesktopBinding kShortcuts[] = {
     {"Home", "Movie > Rewind", "goes to the first frame"},
     {"Right", "Movie > Step Forward", "goes to the next frame"},
     {"Left", "Movie > Step Back", "goes to the previous frame"},
+    {"L", "Movie > Loop", "switches looping on and off"},
 };
 
 constexpr DesktopBinding kOtherInput[] = {
@@ -24,7 +25,8 @@ constexpr DesktopBinding kOtherInput[] = {
     {"Click", nullptr, "presses the movie's buttons (they highlight under the pointer)"},
     {"Drag", nullptr, "moves a zoomed movie with the open hand"},
     {"Right click", nullptr, "the player's menu: zoom, quality, play, loop, step, About"},
-    {"Drop", nullptr, "a .glm file dropped on the window opens"},
+    {"Slider", nullptr, "below the picture: dragged, shows each frame it passes; clicked, jumps"},
+    {"Drop", nullptr, "a .glm file, or an http: or https: link, dropped on the window opens"},
 };
 
 void AppendLines(std::string* text, std::span<const DesktopBinding> bindings) {
