@@ -9,6 +9,7 @@
 # Usage: scripts/fuzz-long.sh TARGET MINUTES
 #   TARGET   fuzz_stream, fuzz_render, fuzz_info, fuzz_player, fuzz_svg or fuzz_glmc
 #   GLIMPLAY_BUILD_JOBS   parallel compile jobs (default: every core)
+#   GLIMPLAY_FUZZ_OPTIONS more libFuzzer options for the run, such as -max_len=4096
 # A finding (crash, hang, leak, memory limit) stops the run with status 1 and is left in
 # build-fuzz/findings/TARGET/; the kept corpus is then unchanged. Fix its cause, copy the file
 # to fuzz/regressions/TARGET/ and run again. The run is niced: it is meant for a shared machine.
@@ -40,6 +41,7 @@ before="$(corpus_figures "$kept")"
 echo "fuzz-long: $target for $minutes min from $before kept; log $log" >&2
 status=0
 (cd "$fuzz_build" && nice "./fuzz/$target" -max_total_time=$((minutes * 60)) $(fuzz_options "$target") \
+  ${GLIMPLAY_FUZZ_OPTIONS:-} \
   "$work" "${read_only[@]}") >"$log" 2>&1 || status=$?
 
 # libFuzzer's status lines: "#N INITED cov: C ft: F corp: ... rss: RMb" when the corpus has been
@@ -69,3 +71,8 @@ mkdir -p "$merged"
 find "$kept" -type f -delete
 cp "$merged"/* "$kept"/ 2>/dev/null || true
 echo "fuzz-long: $target: kept corpus $before -> $(corpus_figures "$kept") (fuzz/corpus/$target)"
+# The kept corpora are part of the repository: 1 MiB per target (DESIGN.md).
+if [ "$(du -sk "$kept" | cut -f1)" -gt 1024 ]; then
+  echo "fuzz-long: note: fuzz/corpus/$target is over its budget of 1 MiB; run with a smaller" \
+    "-max_len, or leave the largest inputs out before committing" >&2
+fi
