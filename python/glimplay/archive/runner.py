@@ -24,7 +24,7 @@ from .movie_job import Plan, identify, note_path, process_movie
 from .progress import Progress
 from .sources import Source, read_source
 
-PIPELINES_PER_THREAD = 3
+PIPELINES_PER_THREAD = 8
 
 
 @dataclass
