@@ -124,3 +124,25 @@ def make_duplicates(folder, movies):
         shutil.copyfile(movie, copy)
         copies[copy] = movie
     return copies
+
+
+def make_limit_breakers(folder):
+    """Movies that break a run's limits, and a small one that does not: {name: path}.
+    huge: a 12000 x 12000 pixel frame (a 550 MiB picture); long: 3000 frames of 1000 x 1000."""
+    os.makedirs(folder, exist_ok=True)
+    dot = {"dot": {"type": "shape", "path": "M0 0 H300 V300 H0 Z", "fill": "#3060C0"}}
+    sources = {
+        "huge": {"movie": {"width": 12000, "height": 12000, "frameRate": 12, "background": "#204060"},
+                 "library": dot, "timeline": [{"place": [{"character": "dot", "depth": 1}]}]},
+        "long": {"movie": {"width": 1000, "height": 1000, "frameRate": 24, "background": "#F0F0F0"},
+                 "library": dot, "timeline": [{"place": [{"character": "dot", "depth": 1, "keyframes": [
+                     {"frame": 0, "translate": [0, 0]}, {"frame": 3000, "translate": [700, 700], "rotate": 3600}]}]}]},
+        "small": {"movie": {"width": 40, "height": 30, "frameRate": 12, "background": "#FFFFFF"},
+                  "library": dot, "timeline": [{"place": [{"character": "dot", "depth": 1, "scale": 0.05}]}]},
+    }
+    paths = {}
+    for name, source in sources.items():
+        paths[name] = os.path.join(folder, name + ".glm")
+        subprocess.run([GLMC, "-", "-o", paths[name]], input=json.dumps(source).encode(), check=True,
+                       capture_output=True)
+    return paths

@@ -1,6 +1,7 @@
 """glimplay-archive on Dask clusters of two workers: 200 generated movies, damaged files and
 duplicates; a worker killed in the middle of the run; every movie once in the index, posters as
-`glimplay render` writes them, and a second run that does nothing."""
+`glimplay render` writes them, and a second run that does nothing; movies over the memory and
+time limits recorded as failed while the run goes on."""
 import hashlib
 import logging
 import os
@@ -19,7 +20,7 @@ import glimplay
 from glimplay.archive import runner
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from archive_fixtures import make_damaged, make_duplicates, make_movies  # noqa: E402
+from archive_fixtures import make_damaged, make_duplicates, make_limit_breakers, make_movies  # noqa: E402
 from support import run  # noqa: E402
 
 ARCHIVE = os.environ.get("GLIMPLAY_ARCHIVE", "glimplay-archive")
@@ -71,6 +72,7 @@ class ArchiveRun(unittest.TestCase):
         with LocalCluster(n_workers=2, threads_per_worker=1, dashboard_address=None,
                           silence_logs=logging.CRITICAL) as cluster, Client(cluster) as client:
             cls.killed = cls._run_killing_a_worker(client, cluster.scheduler_address)
+            cls.limits = cls._run_breaking_limits(root, cluster.scheduler_address)
         cls.index = facts(cls.out)
 
     @classmethod
@@ -98,6 +100,21 @@ class ArchiveRun(unittest.TestCase):
         return False
 
     @classmethod
+    def _run_breaking_limits(cls, root, address):
+        """A movie over the memory limit, one over the time limit, each beside one within them:
+        {movie name: (status, error)}."""
+        breakers = make_limit_breakers(os.path.join(root, "limits"))
+        found = {}
+        for name, limit in (("huge", ["--memory-limit", "300M"]), ("long", ["--time-limit", "3", "--video", "mp4"])):
+            out = os.path.join(root, "limits-" + name)
+            archive(breakers[name], breakers["small"], "--out", out, "--scheduler", address, "--quiet", *limit)
+            with sqlite3.connect(os.path.join(out, "index.sqlite")) as database:
+                for location, status, error in database.execute(
+                        "SELECT location, status, movies.error FROM sources JOIN movies USING (sha256)"):
+                    found[(name, os.path.basename(location))] = (status, error or "")
+        return found
+
+    @classmethod
     def tearDownClass(cls):
         cls.folder.cleanup()
 
@@ -108,6 +125,15 @@ class ArchiveRun(unittest.TestCase):
     def test_a_worker_was_killed_in_the_middle_and_replaced(self):
         self.assertTrue(self.killed)
         self.assertEqual(self.query("SELECT COUNT(*) FROM movies WHERE status = 'failed'"), [(0,)])
+
+    def test_movies_over_the_limits_are_recorded_and_the_run_goes_on(self):
+        cases = {("huge", "huge.glm"): "memory limit", ("long", "long.glm"): "time limit"}
+        for key, reason in cases.items():
+            with self.subTest(key[0]):
+                status, error = self.limits[key]
+                self.assertEqual(status, "failed")
+                self.assertTrue(error.startswith(reason + ": "), error)
+                self.assertEqual(self.limits[(key[0], "small.glm")], ("ok", ""))
 
     def test_every_content_has_one_row_and_every_file_its_source(self):
         files = self.movies + list(self.damaged.values()) + list(self.copies)

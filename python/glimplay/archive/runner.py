@@ -167,6 +167,10 @@ class _Run:
             return
         self.writer.record_movie(result, read_s)
         self.totals.processed += 1
+        try:  # a note from a try that ended its worker, when a later try succeeded
+            os.unlink(note_path(self.plan.out, sha))
+        except FileNotFoundError:
+            pass
         self.totals.statuses[result["status"]] = self.totals.statuses.get(result["status"], 0) + 1
         self._count(done=1)
 
