@@ -217,9 +217,7 @@ def run_archive(options: RunOptions) -> RunTotals:
                 source = next(queue, None)
                 if source is None:
                     exhausted = True
-                elif run.already_done(source):
-                    writer.record_source(source.location, writer.unchanged_source(
-                        source.location, source.size, source.mtime_ns), source.size, source.mtime_ns)
+                elif run.already_done(source):  # its row stays as the run that did it wrote it
                     run.totals.skipped += 1
                     progress.count(skipped=1)
                 else:
