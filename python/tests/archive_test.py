@@ -3,6 +3,7 @@ duplicates; a worker killed in the middle of the run; every movie once in the in
 `glimplay render` writes them, and a second run that does nothing; movies over the memory and
 time limits recorded as failed while the run goes on."""
 import hashlib
+import http.server
 import logging
 import os
 import signal
@@ -10,6 +11,7 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -18,6 +20,7 @@ from distributed import Client, LocalCluster
 
 import glimplay
 from glimplay.archive import runner
+from glimplay.archive.sources import Source, collect_sources, read_source
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from archive_fixtures import make_damaged, make_duplicates, make_limit_breakers, make_movies  # noqa: E402
@@ -202,6 +205,56 @@ class ArchiveRun(unittest.TestCase):
         self.assertEqual(refused.returncode, 1)
         self.assertIn("readonly", refused.stderr.replace("read-only", "readonly").replace(" ", ""))
         self.assertEqual(len(facts(self.out)["movies"]), len(self.index["movies"]))
+
+
+class Sources(unittest.TestCase):
+    """Lists and locations: paths are data, only http(s) is fetched, within a size cap."""
+
+    def test_lists_and_folders(self):
+        with tempfile.TemporaryDirectory() as root:
+            movie = os.path.join(root, "a b;rm -rf x.glm")
+            with open(movie, "wb") as f:
+                f.write(b"GMV\x01")
+            listing = os.path.join(root, "list.txt")
+            with open(listing, "w") as f:
+                f.write("# a comment\n\na b;rm -rf x.glm\nmissing.glm\nftp://example.com/m.glm\n"
+                        "https://example.com/m.glm\n")
+            found, problems = collect_sources([listing, root])
+            self.assertEqual([source.location for source in found], [movie, "https://example.com/m.glm"])
+            self.assertEqual(len(problems), 2)
+            self.assertIn("only http and https", problems[1])
+
+    def test_locations_are_fetched_over_http_only_and_capped(self):
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                if self.path == "/elsewhere":
+                    self.send_response(302)
+                    self.send_header("Location", "file:///etc/passwd")
+                    self.end_headers()
+                    return
+                body = b"GMV" + b"x" * 100 if self.path == "/movie.glm" else b""
+                self.send_response(200 if body else 404)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *arguments):
+                pass
+
+        server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        base = f"http://127.0.0.1:{server.server_port}"
+        try:
+            self.assertEqual(read_source(Source(base + "/movie.glm")).data, b"GMV" + b"x" * 100)
+            cases = [("/movie.glm", 50, "larger than any movie"), ("/gone.glm", 1000, "HTTP 404"),
+                     ("/elsewhere", 1000, "not allowed|refused")]
+            for path, cap, message in cases:
+                with self.subTest(path):
+                    fetched = read_source(Source(base + path), timeout=10, cap=cap)
+                    self.assertIsNone(fetched.data)
+                    self.assertRegex(fetched.error, message)
+        finally:
+            server.shutdown()
 
 
 def _movies_in(out):

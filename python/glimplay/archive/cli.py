@@ -136,6 +136,9 @@ def run_query(argv: list[str]) -> int:
                 _print_rows(database.execute(arguments.sql), arguments.json)
         finally:
             database.close()
+    except FileNotFoundError as error:
+        print(f"{PROGRAM}: {error}", file=sys.stderr)
+        return 1
     except (OSError, sqlite3.Error) as error:
         print(f"{PROGRAM}: {index_path(arguments.dir)}: {error}", file=sys.stderr)
         return 1

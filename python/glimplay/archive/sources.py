@@ -176,6 +176,7 @@ def read_source(source: Source, timeout: float = 60.0, cap: int = MAX_MOVIE_BYTE
         return Fetched(data, None, time.perf_counter() - started)
     except urllib.error.HTTPError as error:
         message = f"HTTP {error.code} {error.reason}"
+        error.close()
     except urllib.error.URLError as error:
         message = str(error.reason)
     except OSError as error:
