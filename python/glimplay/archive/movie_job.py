@@ -160,9 +160,7 @@ class _Stage:
 
     def __exit__(self, kind, error, trace) -> bool:
         self.result.times[self.name] = self.result.times.get(self.name, 0.0) + time.perf_counter() - self.started
-        if error is None:
-            return False
-        if not isinstance(error, Exception):
+        if not isinstance(error, Exception):  # none, or one that must end the task (KeyboardInterrupt)
             return False
         self.result.errors.append((self.name, _message(error)))
         return True
@@ -182,7 +180,7 @@ def _describe(movie, result: _Result, out: str, folder: str) -> None:
     result.outputs.append(("info", path))
 
 
-def _scan(movie, plan: Plan, result: _Result) -> tuple[Optional[int], dict]:
+def _scan(movie, plan: Plan) -> tuple[Optional[int], dict]:
     """Renders small frames in order: the first with something drawn, and the sheet's pictures."""
     picks = sheet_picks(max(1, movie.frame_count), plan.sheet_frames)
     keywords = _thumb_keywords(movie.size, plan.thumb_size)
@@ -213,7 +211,7 @@ def process_movie(fetched: Fetched, sha: str, plan: Plan) -> dict:
             _describe(movie, result, plan.out, folder)
         first_drawn, pictures = None, {}
         with _Stage(result, "scan"):
-            first_drawn, pictures = _scan(movie, plan, result)
+            first_drawn, pictures = _scan(movie, plan)
         with _Stage(result, "poster"):
             wanted = plan.poster_frame if plan.poster_frame is not None else (first_drawn or 0)
             path = os.path.join(folder, "poster.png")
