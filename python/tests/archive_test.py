@@ -76,6 +76,8 @@ class ArchiveRun(unittest.TestCase):
                           silence_logs=logging.CRITICAL) as cluster, Client(cluster) as client:
             cls.killed = cls._run_killing_a_worker(client, cluster.scheduler_address)
             cls.limits = cls._run_breaking_limits(root, cluster.scheduler_address)
+            cls.forced = archive(os.path.join(cls.collection, "copies"), "--out", cls.out, "--force",
+                                 "--scheduler", cluster.scheduler_address).stderr
         cls.index = facts(cls.out)
 
     @classmethod
@@ -196,6 +198,9 @@ class ArchiveRun(unittest.TestCase):
         self.assertEqual(facts(self.out), self.index)
         self.assertEqual(self.query("SELECT COUNT(*) FROM movies WHERE processed_at > "
                                     "(SELECT started_at FROM runs ORDER BY id DESC LIMIT 1)"), [(0,)])
+
+    def test_force_redoes_what_is_done(self):
+        self.assertIn("3 movies worked on (3 ok), 0 duplicates, 0 already done", self.forced)
 
     def test_queries_are_read_only_and_summaries_count(self):
         summary = archive("query", self.out, "--summary").stdout
