@@ -25,6 +25,9 @@ from .progress import Progress
 from .sources import Source, read_source
 
 PIPELINES_PER_THREAD = 8
+# The nanny's memory limit over the movie watchdog's: only a backstop, far enough above that the
+# watchdog (polling every 50 ms) sees a fast-growing movie first and can say why it ended.
+NANNY_MEMORY_FACTOR = 1.5
 
 
 @dataclass
@@ -85,7 +88,7 @@ def start_client(options: RunOptions):
     dask.config.set(_dask_settings())
     workers = options.workers or os.cpu_count() or 1
     cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                           memory_limit=int(options.plan.memory_limit / 0.9),
+                           memory_limit=int(options.plan.memory_limit * NANNY_MEMORY_FACTOR),
                            dashboard_address=":0" if _has_dashboard() else None,
                            silence_logs=logging.DEBUG if options.verbose else logging.CRITICAL)
     return Client(cluster), cluster
