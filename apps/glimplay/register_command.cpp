@@ -1,13 +1,16 @@
 #include "register_command.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <vector>
@@ -109,7 +112,9 @@ std::optional<std::string> DesktopEntry(const std::string& program) {
          "Keywords=movie;animation;Glimmora;\n";
 }
 
-// Written whole to a temporary file and renamed into place, so that no desktop reads half.
+// Written whole to a temporary file, synced and renamed into place, so that no desktop reads
+// half and a crash leaves the old file or the new one. The temporary file's name is fixed: only
+// the holder of the DesktopFilesLock writes it, and a killed writer's is truncated by the next.
 bool WriteFileAtomically(const fs::path& path, const std::string& contents, std::string* error) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
@@ -119,17 +124,21 @@ bool WriteFileAtomically(const fs::path& path, const std::string& contents, std:
   }
   fs::path temp = path;
   temp += ".new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << contents;
-    out.close();
-    if (!out) {
-      *error = temp.string() + ": cannot write";
-      fs::remove(temp, ec);
-      return false;
-    }
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool ok = fd >= 0;
+  for (size_t done = 0; ok && done < contents.size();) {
+    ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
   }
-  fs::permissions(temp, fs::perms(0644), ec);
+  ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (!ok) {
+    *error = temp.string() + ": cannot write: " + std::strerror(errno);
+    fs::remove(temp, ec);
+    return false;
+  }
   fs::rename(temp, path, ec);
   if (ec) {
     *error = path.string() + ": " + ec.message();
@@ -138,6 +147,42 @@ bool WriteFileAtomically(const fs::path& path, const std::string& contents, std:
   }
   return true;
 }
+
+// Registrations of the same data folder take turns: an exclusive flock on
+// "<data>/glimplay/desktop-files.lock" held while the desktop files are written or removed and
+// the databases refreshed. Without it two registers write the same temporary files, and
+// update-mime-database run twice at once fails on its own. The kernel releases the lock of a
+// process that dies, so a killed register never blocks the next.
+class DesktopFilesLock {
+ public:
+  DesktopFilesLock(const fs::path& data, std::string* error) {
+    fs::path folder = data / "glimplay";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    fs::path lockPath = folder / "desktop-files.lock";
+    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int rc = fd_ < 0 ? -1 : 0;
+    if (fd_ >= 0) {
+      do {
+        rc = ::flock(fd_, LOCK_EX);
+      } while (rc != 0 && errno == EINTR);
+    }
+    if (rc != 0) {
+      *error = lockPath.string() + ": cannot lock: " + std::strerror(errno);
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~DesktopFilesLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  DesktopFilesLock(const DesktopFilesLock&) = delete;
+  DesktopFilesLock& operator=(const DesktopFilesLock&) = delete;
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
 
 // Runs a program found through PATH: nullopt when it is not installed, else whether it
 // succeeded.
@@ -221,8 +266,13 @@ int RunRegister(const RegisterArguments& arguments) {
       {kAppIconPath, kIconSvg},
       {kTypeIconPath, kIconSvg},
   };
+  std::string error;
+  DesktopFilesLock lock(data, &error);
+  if (!lock.Held()) {
+    std::cerr << "glimplay: " << error << "\n";
+    return kExitFailed;
+  }
   for (const DesktopFile& file : files) {
-    std::string error;
     if (!WriteFileAtomically(fs::path(data) / file.relativePath, file.contents, &error)) {
       std::cerr << "glimplay: " << error << "\n";
       return kExitFailed;
@@ -249,9 +299,18 @@ int RunUnregister(const RegisterArguments& arguments) {
   } else {
     std::cout << "the player was not registered in " << glim::RegistryFilePath() << "\n";
   }
+  std::string error;
+  DesktopFilesLock lock(data, &error);
+  if (!lock.Held()) {
+    std::cerr << "glimplay: " << error << "\n";
+    return kExitFailed;
+  }
   int removed = 0;
   for (const char* relative : {kMimePackagePath, kDesktopEntryPath, kAppIconPath, kTypeIconPath}) {
     std::error_code ec;
+    fs::path temp = fs::path(data) / relative;
+    temp += ".new";
+    fs::remove(temp, ec);  // what a register killed while writing left
     if (fs::remove(fs::path(data) / relative, ec)) ++removed;
     if (ec) {
       std::cerr << "glimplay: " << (fs::path(data) / relative).string() << ": " << ec.message() << "\n";

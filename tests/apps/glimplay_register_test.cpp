@@ -114,13 +114,14 @@ TEST(Register, ConcurrentRegistrationsIntoOneRegistryEndComplete) {
   ASSERT_EQ(reference.Glimplay("register").status, 0);
   std::string once = ReadText(reference.Registry());
 
-  // Four users' registrations at once into a shared registry that holds someone else's key.
+  // Four registrations at once into a shared registry that holds someone else's key: two users
+  // each registering twice at once into their own desktop folder.
   ScratchDir shared("register-shared");
   std::string registry = shared.Path("registry.reg");
   std::ofstream(registry) << "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\.txt]\n@=\"txtfile\"\n";
   std::string script;
   for (int i = 0; i < 4; ++i) {
-    std::string data = shared.Path("data" + std::to_string(i));
+    std::string data = shared.Path("data" + std::to_string(i % 2));
     script += "XDG_DATA_HOME=" + Quoted(data) + " " + GLIMPLAY_CLI + " register --registry " + Quoted(registry) +
               " >/dev/null 2>&1 & p" + std::to_string(i) + "=$!; ";
   }
