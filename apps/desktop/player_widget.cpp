@@ -45,32 +45,18 @@ bool IsPointerEvent(QEvent::Type type) {
 
 }  // namespace
 
-PlayerWidget::PlayerWidget(QWidget* parent) : QWidget(parent), invalid_(glim::UnsetRect()) {
+PlayerWidget::PlayerWidget(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);  // every paint covers its whole area
   setMouseTracking(true);                 // hover over buttons without a pressed button
   setFocusPolicy(Qt::ClickFocus);
   pollTimer_.setSingleShot(true);
   pollTimer_.setTimerType(Qt::PreciseTimer);
-  ResizeBacking();
+  SetPointer(glim::SPoint{-1, -1});  // not over the window yet
+  (void)ClientSizeChanged();         // the backing image; no modal loop runs yet
 }
 
 PlayerWidget::~PlayerWidget() {
-  if (modal_) qApp->removeEventFilter(this);
-}
-
-intptr_t PlayerWidget::Send(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  ++sendDepth_;
-  intptr_t result = handler_ ? handler_->WindowProc(this, message, wParam, lParam)
-                             : DefaultProc(message, wParam, lParam);
-  --sendDepth_;
-  if (sendDepth_ == 0 && modal_) LeaveModalLoop();
-  return result;
-}
-
-void PlayerWidget::SendPointer(uint32_t message, const QPoint& position) {
-  pointer_ = ToSPoint(position);
-  Send(glim::kMsgSetCursor, Id(), glim::kHitClient);
-  Send(message, 0, glim::PackPoint(position.x(), position.y()));
+  if (InModalLoop()) qApp->removeEventFilter(this);
 }
 
 // ---- Logical and device pixels ----
@@ -97,106 +83,62 @@ QRect PlayerWidget::ToLogical(const glim::SRect& device) const {
 
 // ---- Pixels ----
 
-void PlayerWidget::ResizeBacking() {
+bool PlayerWidget::ResizePixels() {
   ratio_ = devicePixelRatioF();
   QSize size = DeviceSize();
   backing_ = QImage(size.width(), size.height(), QImage::Format_RGB32);
   if (!backing_.isNull()) backing_.fill(Qt::white);
-  invalid_ = glim::UnsetRect();
-  Send(glim::kMsgSize, 0, glim::PackPoint(size.width(), size.height()));
-  InvalidateAll();
+  return true;  // a null backing paints nothing, as a window of no size
 }
 
-void PlayerWidget::Invalidate(const glim::SRect& rect) {
-  glim::SRect area;
-  glim::RectIntersect(rect, ClientRect(), &area);
-  if (glim::RectIsUnset(area)) return;
-  glim::RectUnion(invalid_, area, &invalid_);
-  update(ToLogical(area));
-}
+void PlayerWidget::RequestPaint(const glim::SRect& area, bool) { update(ToLogical(area)); }
 
-glim::DeviceContext* PlayerWidget::GetDC() {
+std::unique_ptr<glim::DeviceContext> PlayerWidget::MakeContext() {
   if (backing_.isNull()) return nullptr;
-  contexts_.push_back(Context{std::make_unique<QtDeviceContext>(&backing_), false});
-  return contexts_.back().dc.get();
+  return std::make_unique<QtDeviceContext>(&backing_);
 }
 
-void PlayerWidget::ReleaseDC(glim::DeviceContext* dc) {
-  auto it = std::find_if(contexts_.begin(), contexts_.end(), [dc](const Context& c) { return c.dc.get() == dc; });
-  if (it == contexts_.end()) return;
-  if (!it->paint) {
-    QRect changed = ToLogical(it->dc->Changed());
-    if (!changed.isEmpty()) update(changed);  // drawn at once: shown at once
-  }
-  contexts_.erase(it);
-}
-
-glim::DeviceContext* PlayerWidget::BeginPaint() {
-  glim::SRect area = invalid_;
-  invalid_ = glim::UnsetRect();
-  if (backing_.isNull() || glim::RectIsUnset(area)) return nullptr;
-  contexts_.push_back(Context{std::make_unique<QtDeviceContext>(&backing_), true});
-  contexts_.back().dc->IntersectClip(area);
-  return contexts_.back().dc.get();
-}
-
-void PlayerWidget::EndPaint(glim::DeviceContext* dc) {
-  if (dc) ReleaseDC(dc);
+void PlayerWidget::ContextClosed(glim::DeviceContext& dc, const glim::SRect&, bool paint) {
+  if (paint) return;  // the paint event shows what a kMsgPaint context drew
+  QRect changed = ToLogical(static_cast<QtDeviceContext&>(dc).Changed());
+  if (!changed.isEmpty()) update(changed);  // drawn at once: shown at once
 }
 
 void PlayerWidget::paintEvent(QPaintEvent* event) {
-  if (!modal_ && devicePixelRatioF() != ratio_) ResizeBacking();  // moved to another screen
+  if (devicePixelRatioF() != ratio_) (void)ClientSizeChanged();  // moved to another screen
   // The player paints what is invalid into the backing image, unless a modal loop of its own is
   // running: then the image is shown as it is and the player paints after the loop.
-  if (!modal_ && !glim::RectIsUnset(invalid_)) Send(glim::kMsgPaint);
+  PaintPending();
   QPainter painter(this);
   QRectF area = event->rect();
   QRectF source(area.x() * ratio_, area.y() * ratio_, area.width() * ratio_, area.height() * ratio_);
   painter.drawImage(area, backing_, source);
 }
 
-void PlayerWidget::resizeEvent(QResizeEvent*) {
-  if (modal_) {
-    resizedInLoop_ = true;
-    return;
-  }
-  ResizeBacking();
-}
+void PlayerWidget::resizeEvent(QResizeEvent*) { (void)ClientSizeChanged(); }
 
-// ---- Messages the window answers itself ----
+// ---- Timers, cursor, menu ----
 
-intptr_t PlayerWidget::DefaultProc(uint32_t message, uintptr_t, intptr_t lParam) {
-  if (message == glim::kMsgSetCursor && glim::LowWord(static_cast<uintptr_t>(lParam)) == glim::kHitClient) {
-    SetCursor(glim::CursorShape::Arrow);
-    return 1;
-  }
-  return 0;
-}
-
-void PlayerWidget::SetTimer(uint32_t id, uint32_t intervalMs) {
-  KillTimer(id);
+void PlayerWidget::StartTimer(uint32_t id, uint32_t intervalMs) {
+  StopTimer(id);
   int qtId = startTimer(static_cast<int>(std::max<uint32_t>(intervalMs, 1)), Qt::PreciseTimer);
-  if (qtId != 0) timers_[id] = qtId;
+  if (qtId != 0) qtTimers_[id] = qtId;
 }
 
-void PlayerWidget::KillTimer(uint32_t id) {
-  auto it = timers_.find(id);
-  if (it == timers_.end()) return;
+void PlayerWidget::StopTimer(uint32_t id) {
+  auto it = qtTimers_.find(id);
+  if (it == qtTimers_.end()) return;
   killTimer(it->second);
-  timers_.erase(it);
+  qtTimers_.erase(it);
 }
 
 void PlayerWidget::timerEvent(QTimerEvent* event) {
-  auto it = std::find_if(timers_.begin(), timers_.end(),
+  auto it = std::find_if(qtTimers_.begin(), qtTimers_.end(),
                          [event](const auto& timer) { return timer.second == event->timerId(); });
-  if (it == timers_.end()) return QWidget::timerEvent(event);
-  if (modal_) return;  // the loop ticks the player itself; a late timer fires once
-  Send(glim::kMsgTimer, it->first, 0);
+  if (it == qtTimers_.end() || !TimerFired(it->first)) QWidget::timerEvent(event);
 }
 
-void PlayerWidget::SetCursor(glim::CursorShape shape) {
-  if (shape == cursor_) return;
-  cursor_ = shape;
+void PlayerWidget::ShowCursor(glim::CursorShape shape) {
   if (shape == glim::CursorShape::Arrow) {
     unsetCursor();
   } else {
@@ -222,72 +164,59 @@ void PlayerWidget::TrackPopupMenu(const glim::PopupMenu& popup, const glim::SPoi
     if (onMenuShown) onMenuShown(&menu);
   });
   menu.exec(QPoint(screen.x, screen.y));
-  if (chosen == 0) return;
   // The command arrives later, as a message of its own, once the menu is gone.
-  QMetaObject::invokeMethod(this, [this, chosen] { Send(glim::kMsgCommand, chosen, 0); }, Qt::QueuedConnection);
+  if (chosen != 0) Post(glim::kMsgCommand, chosen, 0);
+}
+
+void PlayerWidget::RequestDelivery() {
+  QMetaObject::invokeMethod(this, [this] { DeliverPosted(); }, Qt::QueuedConnection);
 }
 
 // ---- Pointer ----
 
-void PlayerWidget::LeftButton(QMouseEvent* event, bool down, uint32_t message) {
-  QPoint at = ToDevice(event->position());
-  pointer_ = ToSPoint(at);
-  primaryDown_ = down;
-  if (!modal_) SendPointer(message, at);  // in a modal loop the pointer state is all there is
-}
-
 void PlayerWidget::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) return LeftButton(event, true, glim::kMsgLButtonDown);
-  QPoint at = ToDevice(event->position());
-  pointer_ = ToSPoint(at);
-  if (event->button() == Qt::RightButton && !modal_) SendPointer(glim::kMsgRButtonDown, at);
+  glim::SPoint at = ToSPoint(ToDevice(event->position()));
+  if (event->button() == Qt::LeftButton) return PointerEvent(glim::kMsgLButtonDown, at);
+  if (event->button() == Qt::RightButton) return PointerEvent(glim::kMsgRButtonDown, at);
+  SetPointer(at);
 }
 
 void PlayerWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) LeftButton(event, false, glim::kMsgLButtonUp);
+  if (event->button() == Qt::LeftButton) PointerEvent(glim::kMsgLButtonUp, ToSPoint(ToDevice(event->position())));
 }
 
 void PlayerWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) LeftButton(event, true, glim::kMsgLButtonDoubleClick);
+  if (event->button() == Qt::LeftButton) {
+    PointerEvent(glim::kMsgLButtonDoubleClick, ToSPoint(ToDevice(event->position())));
+  }
 }
 
 void PlayerWidget::mouseMoveEvent(QMouseEvent* event) {
-  QPoint at = ToDevice(event->position());
-  pointer_ = ToSPoint(at);
-  primaryDown_ = (event->buttons() & Qt::LeftButton) != 0;
-  if (!modal_) SendPointer(glim::kMsgMouseMove, at);
+  SetPrimaryDown((event->buttons() & Qt::LeftButton) != 0);
+  PointerEvent(glim::kMsgMouseMove, ToSPoint(ToDevice(event->position())));
 }
 
 void PlayerWidget::leaveEvent(QEvent*) {
-  if (!primaryDown_) pointer_ = glim::SPoint{-1, -1};  // outside: the hover timer lets go
+  if (!PrimaryDown()) SetPointer(glim::SPoint{-1, -1});  // outside: the hover timer lets go
 }
 
-glim::PointerState PlayerWidget::PollPointer() {
-  if (!modal_) EnterModalLoop();
-  if (onPoll) onPoll();
+// One slice of a modal loop: the application's events for up to kPollSliceMs.
+void PlayerWidget::WaitForInput() {
   pollTimer_.start(kPollSliceMs);  // the wait below ends with the slice at the latest
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  if (!isVisible()) primaryDown_ = false;  // a closed window holds no button
-  return glim::PointerState{pointer_, primaryDown_};
+  if (!isVisible()) SetPrimaryDown(false);  // a closed window holds no button
 }
 
-void PlayerWidget::EnterModalLoop() {
-  modal_ = true;
-  qApp->installEventFilter(this);
-}
-
-void PlayerWidget::LeaveModalLoop() {
-  qApp->removeEventFilter(this);
-  modal_ = false;
-  if (resizedInLoop_) {
-    resizedInLoop_ = false;
-    ResizeBacking();
+void PlayerWidget::ModalLoopChanged(bool running) {
+  if (running) {
+    qApp->installEventFilter(this);
+  } else {
+    qApp->removeEventFilter(this);
   }
-  if (!glim::RectIsUnset(invalid_)) update(ToLogical(invalid_));
 }
 
 bool PlayerWidget::eventFilter(QObject* watched, QEvent* event) {
-  if (!modal_) return false;
+  if (!InModalLoop()) return false;
   if (IsDiscardedInput(event->type())) return true;
   if (IsPointerEvent(event->type())) {
     QWidget* top = window();
@@ -300,12 +229,12 @@ bool PlayerWidget::eventFilter(QObject* watched, QEvent* event) {
 // ---- Palette ----
 
 void PlayerWidget::focusInEvent(QFocusEvent* event) {
-  if (!modal_) Send(glim::kMsgQueryNewPalette);
+  Deliver(glim::kMsgQueryNewPalette);
   QWidget::focusInEvent(event);
 }
 
 void PlayerWidget::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::PaletteChange && !modal_) Send(glim::kMsgPaletteChanged, 0);
+  if (event->type() == QEvent::PaletteChange) Deliver(glim::kMsgPaletteChanged, 0);
   QWidget::changeEvent(event);
 }
 

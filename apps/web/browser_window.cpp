@@ -27,8 +27,6 @@ EM_JS(void, glim_js_set_modal, (int on), { Module.glimHost.modal = !!on; });
 namespace web {
 namespace {
 
-bool gModal = false;
-
 // The menu as the page builds it: one item a line, "id flags text" with flags 1 checked,
 // 2 grayed, 4 checkable (a setting whose check mark shows its state); a separator is id 0.
 std::string MenuText(const glim::PopupMenu& menu) {
@@ -45,74 +43,52 @@ glim::SRect Intersection(const glim::SRect& a, const glim::SRect& b) {
                      std::min(a.ymax, b.ymax)};
 }
 
+// The pointer as the page keeps it: x, y in device pixels and whether the button is down.
+struct PagePointer {
+  glim::SPoint position;
+  bool primaryDown = false;
+};
+
+PagePointer ReadPagePointer(int32_t key) {
+  int32_t state[3] = {0, 0, 0};
+  glim_js_pointer(key, state);
+  return PagePointer{glim::SPoint{state[0], state[1]}, state[2] != 0};
+}
+
 }  // namespace
 
 BrowserWindow::BrowserWindow(int32_t key, int32_t width, int32_t height)
-    : key_(key), width_(std::max(0, width)), height_(std::max(0, height)), invalid_(glim::UnsetRect()) {
+    : key_(key), width_(std::max(0, width)), height_(std::max(0, height)) {
   glim::CreateWindowImage(&image_, width_, height_);
   Invalidate(ClientRect());
 }
 
 BrowserWindow::~BrowserWindow() {
-  for (const auto& [id, interval] : timers_) glim_js_kill_timer(key_, id);
+  for (const auto& [id, interval] : Timers()) glim_js_kill_timer(key_, id);
   glim::FreeSurface(&image_);
-}
-
-bool BrowserWindow::InModalLoop() { return gModal; }
-
-intptr_t BrowserWindow::Send(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  if (!handler_) return DefaultProc(message, wParam, lParam);
-  return handler_->WindowProc(this, message, wParam, lParam);
 }
 
 void BrowserWindow::Resize(int32_t width, int32_t height) {
   width_ = std::max(0, width);
   height_ = std::max(0, height);
+  (void)ClientSizeChanged();  // ResizePixels always succeeds: no pixels is a window of no size
+}
+
+bool BrowserWindow::ResizePixels() {
   if (!glim::CreateWindowImage(&image_, width_, height_)) width_ = height_ = 0;
-  Send(glim::kMsgSize, 0, glim::PackPoint(width_, height_));
-  invalid_ = glim::UnsetRect();
-  Invalidate(ClientRect());
+  return true;
 }
 
-void BrowserWindow::PaintPending() {
-  if (!glim::RectIsUnset(invalid_)) Send(glim::kMsgPaint);
+void BrowserWindow::RequestPaint(const glim::SRect&, bool first) {
+  if (first) glim_js_request_paint(key_);  // the page's paint task covers every later area
 }
 
-void BrowserWindow::PointerMessage(uint32_t message, int32_t x, int32_t y) {
-  Send(glim::kMsgSetCursor, Id(), glim::kHitClient);
-  Send(message, 0, glim::PackPoint(x, y));
-}
-
-void BrowserWindow::TimerFired(uint32_t id) {
-  if (timers_.count(id)) Send(glim::kMsgTimer, id, 0);
-}
-
-void BrowserWindow::MenuChosen(uint16_t id) { Send(glim::kMsgCommand, id, 0); }
-
-void BrowserWindow::Invalidate(const glim::SRect& rect) {
-  glim::SRect area = Intersection(rect, ClientRect());
-  if (glim::RectHasNoArea(area)) return;
-  bool wasValid = glim::RectIsUnset(invalid_);
-  glim::RectUnion(invalid_, area, &invalid_);
-  if (wasValid) glim_js_request_paint(key_);
-}
-
-glim::DeviceContext* BrowserWindow::OpenContext(const glim::SRect& area) {
+std::unique_ptr<glim::DeviceContext> BrowserWindow::MakeContext() {
   if (!image_.pixels) return nullptr;
-  Context context{std::make_unique<glim::ImageDeviceContext>(&image_), area};
-  context.dc->IntersectClip(area);
-  contexts_.push_back(std::move(context));
-  return contexts_.back().dc.get();
+  return std::make_unique<glim::ImageDeviceContext>(&image_);
 }
 
-void BrowserWindow::CloseContext(glim::DeviceContext* dc) {
-  auto found = std::find_if(contexts_.begin(), contexts_.end(),
-                            [dc](const Context& c) { return c.dc.get() == dc; });
-  if (found == contexts_.end()) return;
-  glim::SRect area = found->area;
-  contexts_.erase(found);
-  Show(area);
-}
+void BrowserWindow::ContextClosed(glim::DeviceContext&, const glim::SRect& area, bool) { Show(area); }
 
 void BrowserWindow::Show(const glim::SRect& area) {
   glim::SRect shown = Intersection(area, ClientRect());
@@ -131,63 +107,28 @@ void BrowserWindow::Show(const glim::SRect& area) {
   glim_js_show(key_, shown_.data(), shown.xmin, shown.ymin, w, h);
 }
 
-glim::DeviceContext* BrowserWindow::GetDC() { return OpenContext(ClientRect()); }
+void BrowserWindow::StartTimer(uint32_t id, uint32_t intervalMs) { glim_js_set_timer(key_, id, intervalMs); }
 
-void BrowserWindow::ReleaseDC(glim::DeviceContext* dc) { CloseContext(dc); }
+void BrowserWindow::StopTimer(uint32_t id) { glim_js_kill_timer(key_, id); }
 
-glim::DeviceContext* BrowserWindow::BeginPaint() {
-  glim::SRect area = invalid_;
-  invalid_ = glim::UnsetRect();
-  if (glim::RectIsUnset(area)) area = glim::SRect{0, 0, 0, 0};
-  return OpenContext(area);
-}
-
-void BrowserWindow::EndPaint(glim::DeviceContext* dc) { CloseContext(dc); }
-
-intptr_t BrowserWindow::DefaultProc(uint32_t message, uintptr_t, intptr_t) {
-  if (message == glim::kMsgSetCursor) {
-    SetCursor(glim::CursorShape::Arrow);
-    return 1;
-  }
-  return 0;
-}
-
-void BrowserWindow::SetTimer(uint32_t id, uint32_t intervalMs) {
-  timers_[id] = intervalMs;
-  glim_js_set_timer(key_, id, intervalMs);
-}
-
-void BrowserWindow::KillTimer(uint32_t id) {
-  if (timers_.erase(id)) glim_js_kill_timer(key_, id);
-}
-
-void BrowserWindow::SetCursor(glim::CursorShape shape) {
-  if (shape == cursor_) return;
-  cursor_ = shape;
-  glim_js_set_cursor(key_, static_cast<int>(shape));
-}
+void BrowserWindow::ShowCursor(glim::CursorShape shape) { glim_js_set_cursor(key_, static_cast<int>(shape)); }
 
 void BrowserWindow::TrackPopupMenu(const glim::PopupMenu& menu, const glim::SPoint& screen) {
   glim_js_popup(key_, MenuText(menu).c_str(), screen.x, screen.y);
 }
 
-glim::PointerState BrowserWindow::PollPointer() {
-  // Paints of immediate contexts are on the canvas already; the browser shows them while the
-  // loop sleeps.
-  gModal = true;
-  glim_js_set_modal(1);
+// The page holds every player while any of them runs a loop: the module is one.
+void BrowserWindow::ModalLoopChanged(bool) { glim_js_set_modal(AnyInModalLoop() ? 1 : 0); }
+
+// One slice of a modal loop: the browser runs for kPollSliceMs (what immediate contexts drew is
+// on the canvas already and shows meanwhile), then the pointer as the page saw it.
+void BrowserWindow::WaitForInput() {
   emscripten_sleep(kPollSliceMs);
-  gModal = false;
-  glim_js_set_modal(0);
-  int32_t state[3] = {0, 0, 0};
-  glim_js_pointer(key_, state);
-  return glim::PointerState{glim::SPoint{state[0], state[1]}, state[2] != 0};
+  PagePointer pointer = ReadPagePointer(key_);
+  SetPointer(pointer.position);
+  SetPrimaryDown(pointer.primaryDown);
 }
 
-glim::SPoint BrowserWindow::CursorPosition() {
-  int32_t state[3] = {0, 0, 0};
-  glim_js_pointer(key_, state);
-  return glim::SPoint{state[0], state[1]};
-}
+glim::SPoint BrowserWindow::CursorPosition() { return ReadPagePointer(key_).position; }
 
 }  // namespace web

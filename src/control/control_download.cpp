@@ -97,7 +97,7 @@ void GlimmoraControl::OnDownloadData(int32_t tag, bool firstNotification, Downlo
   } else if (view_.stream.Error() == kStepOutOfMemory) {
     TellMovieProblem(MovieProblemKind::kTooLarge, "the movie is larger than the player holds");
   }
-  if (!view_.firstFrameReady) view_.CheckFirstFrame();
+  if (!view_.FirstFrameReady()) view_.CheckFirstFrame();
   // Complete once: a transfer that tells its end apart from its last bytes notifies again.
   if (view_.stream.IsComplete() && readyState_ != kReadyStateComplete) SetReadyState(kReadyStateComplete);
 }

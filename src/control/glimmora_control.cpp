@@ -71,7 +71,7 @@ void* GlimmoraControl::FindInterface(const Guid& iid) {
 
 HResult GlimmoraControl::GetZoomed(bool* zoomed) {
   if (!zoomed) return E_POINTER;
-  *zoomed = !RectIsUnset(view_.zoomRect);
+  *zoomed = !RectIsUnset(view_.ZoomRect());
   return S_OK;
 }
 

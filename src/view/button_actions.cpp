@@ -6,7 +6,7 @@
 namespace glim {
 
 void PlayerView::RestartHoverTimer() {
-  if (window) window->SetTimer(kHoverTimer, kHoverInterval);
+  if (window_) window_->SetTimer(kHoverTimer, kHoverInterval);
 }
 
 void PlayerView::UpdateButtonHover(const SPoint& point) {
@@ -37,20 +37,20 @@ bool PlayerView::TrackButtonPress(const SPoint& point) {
 }
 
 bool PlayerView::PollInput(SPoint* point) {
-  if (!window) return false;
-  PointerState state = window->PollPointer();
+  if (!window_) return false;
+  PointerState state = window_->PollPointer();
   *point = state.position;
   return state.primaryDown;
 }
 
 void PlayerView::OnHoverTimer() {
   if (!display.TrackedButton()) {
-    if (window) window->KillTimer(kHoverTimer);
+    if (window_) window_->KillTimer(kHoverTimer);
     return;
   }
-  if (!window) return;
-  SPoint p = window->CursorPosition();
-  SRect client = window->ClientRect();
+  if (!window_) return;
+  SPoint p = window_->CursorPosition();
+  SRect client = window_->ClientRect();
   // Inside, right and bottom edges included.
   if (p.x >= client.xmin && p.x <= client.xmax && p.y >= client.ymin && p.y <= client.ymax) return;
   if (display.TrackButton(nullptr, 0)) PaintNow();
@@ -88,7 +88,7 @@ void PlayerView::RunButtonActions(PlacedObject* object) {
 
 void PlayerView::ExecuteFrameActions() {
   enum PlayRequest { kNone, kPlay, kStop };
-  ++actionDepth;
+  ++actionDepth_;
   int32_t gotoTarget = -1;
   PlayRequest playRequest = kNone;
 
@@ -102,7 +102,7 @@ void PlayerView::ExecuteFrameActions() {
         case kActionGotoFrame: gotoTarget = action.frame; break;
         case kActionGetUrl:
           if (!OpenLocation(action)) {  // another movie was loaded: its queue is not ours
-            --actionDepth;
+            --actionDepth_;
             return;
           }
           break;
@@ -114,7 +114,7 @@ void PlayerView::ExecuteFrameActions() {
 
   if (gotoTarget >= 0 && gotoTarget != CurrentFrame()) {
     SeekActionTarget(gotoTarget);
-    if (actionDepth < kMaxActionDepth) {
+    if (actionDepth_ < kMaxActionDepth) {
       ExecuteFrameActions();
     } else {
       queue.Clear();  // a fifth level of chained jumps is discarded
@@ -122,7 +122,7 @@ void PlayerView::ExecuteFrameActions() {
   }
   if (playRequest == kPlay) StartPlay();
   if (playRequest == kStop) StopPlay();
-  --actionDepth;
+  --actionDepth_;
 }
 
 }  // namespace glim

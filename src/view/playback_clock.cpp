@@ -8,29 +8,29 @@ namespace glim {
 PlayerView::PlayerView(Clock* clock, PlayerHost* host) : clock_(clock), host_(host) {
   stream.AttachDisplay(&display);
   display.SetSurface(nullptr);
-  timerPeriod = std::max<int32_t>(kMinTimerPeriod, static_cast<int32_t>(clock_->MinimumTimerPeriod()));
-  clock_->BeginTimerPeriod(static_cast<uint32_t>(timerPeriod));
+  timerPeriod_ = std::max<int32_t>(kMinTimerPeriod, static_cast<int32_t>(clock_->MinimumTimerPeriod()));
+  clock_->BeginTimerPeriod(static_cast<uint32_t>(timerPeriod_));
   aboutLocation_ = DefaultAboutLocation();
 }
 
 PlayerView::~PlayerView() {
   StopPlay();
-  if (window) window->KillTimer(kHoverTimer);
+  if (window_) window_->KillTimer(kHoverTimer);
   display.SetSurface(nullptr);
   stream.Reset();
-  clock_->EndTimerPeriod(static_cast<uint32_t>(timerPeriod));
+  clock_->EndTimerPeriod(static_cast<uint32_t>(timerPeriod_));
 }
 
 void PlayerView::AttachWindow(PlatformWindow* newWindow) {
   DropSurface();
-  if (window) {
-    resumeOnAttach = !stopped_;
+  if (window_) {
+    resumeOnAttach_ = !stopped_;
     StopPlay();
-    window->KillTimer(kHoverTimer);
+    window_->KillTimer(kHoverTimer);
   }
-  window = newWindow;
-  if (window && resumeOnAttach) {
-    resumeOnAttach = 0;
+  window_ = newWindow;
+  if (window_ && resumeOnAttach_) {
+    resumeOnAttach_ = 0;
     StartPlay();
   }
 }
@@ -38,15 +38,15 @@ void PlayerView::AttachWindow(PlatformWindow* newWindow) {
 void PlayerView::StartPlay() {
   if (!loop_ && CurrentFrame() >= stream.FrameCount() - 1) GotoFrame(0);
   stopped_ = 0;
-  nextFrameDue = 0;
-  if (window) window->SetTimer(kFrameTimer, static_cast<uint32_t>(stream.FrameInterval()));
+  nextFrameDue_ = 0;
+  if (window_) window_->SetTimer(kFrameTimer, static_cast<uint32_t>(stream.FrameInterval()));
   playOnLoad_ = 1;
   ReportPlayState();
 }
 
 void PlayerView::StopPlay() {
   stopped_ = 1;
-  if (window) window->KillTimer(kFrameTimer);
+  if (window_) window_->KillTimer(kFrameTimer);
   ReportPlayState();
 }
 
@@ -84,13 +84,13 @@ void PlayerView::GotoFrame(int32_t frame) {
 }
 
 void PlayerView::Tick(bool polled) {
-  if (stopped_ || actionDepth != 0) return;
-  if (overrunCount > 1) {  // two late ticks in a row: drop this one
-    overrunCount = 0;
+  if (stopped_ || actionDepth_ != 0) return;
+  if (overrunCount_ > 1) {  // two late ticks in a row: drop this one
+    overrunCount_ = 0;
     return;
   }
   int32_t now = clock_->Now31();
-  if (polled && nextFrameDue > now) return;
+  if (polled && nextFrameDue_ > now) return;
 
   int32_t result = stream.Seek(CurrentFrame() + 1);
   if (result == kStepNeedData) return;  // wait for the frame's data; retried next tick
@@ -110,13 +110,13 @@ void PlayerView::Tick(bool polled) {
   PaintNow();
 
   int32_t interval = stream.FrameInterval();
-  nextFrameDue = ClockAdd(now, interval);
+  nextFrameDue_ = ClockAdd(now, interval);
   if (autoQuality_) AdvanceQualityStatistics(now, interval);
-  if (clock_->Now31() > nextFrameDue) {
-    ++overrunCount;
+  if (clock_->Now31() > nextFrameDue_) {
+    ++overrunCount_;
     return;
   }
-  if (--overrunCount < 0) overrunCount = 0;
+  if (--overrunCount_ < 0) overrunCount_ = 0;
 }
 
 // Anti-aliasing goes off when more than a third of all measured ticks overran the interval,
@@ -126,23 +126,23 @@ void PlayerView::Tick(bool polled) {
 void PlayerView::AdvanceQualityStatistics(int32_t start, int32_t interval) {
   int32_t elapsed = ClockDiff(clock_->Now31(), start);
   if (elapsed > interval) {
-    ++slowFrames;
+    ++slowFrames_;
   } else if (elapsed < interval / 4) {
-    ++fastFrames;
+    ++fastFrames_;
   }
-  ++measuredFrames;
-  if (measuredFrames > 4 && framesSinceSwitch > 10) {
-    if (highQuality_ && 3 * slowFrames > measuredFrames) {
+  ++measuredFrames_;
+  if (measuredFrames_ > 4 && framesSinceSwitch_ > 10) {
+    if (highQuality_ && 3 * slowFrames_ > measuredFrames_) {
       highQuality_ = 0;
-      framesSinceSwitch = 0;
+      framesSinceSwitch_ = 0;
       UpdateView(ViewRefresh::Invalidate);
-    } else if (!highQuality_ && 3 * fastFrames > measuredFrames) {
+    } else if (!highQuality_ && 3 * fastFrames_ > measuredFrames_) {
       highQuality_ = 1;
-      framesSinceSwitch = 0;
+      framesSinceSwitch_ = 0;
       UpdateView(ViewRefresh::Invalidate);
     }
   }
-  ++framesSinceSwitch;
+  ++framesSinceSwitch_;
 }
 
 void PlayerView::ToggleHighQuality() {
@@ -152,10 +152,10 @@ void PlayerView::ToggleHighQuality() {
 }
 
 void PlayerView::CheckFirstFrame() {
-  if (firstFrameReady) return;
+  if (firstFrameReady_) return;
   int32_t result = stream.Seek(0);
   if (result == kStepDone || stream.IsComplete()) {
-    firstFrameReady = 1;
+    firstFrameReady_ = 1;
     ReportFrame();
     if (stream.FrameCount() > 1) {
       if (playOnLoad_) StartPlay();
@@ -170,8 +170,8 @@ void PlayerView::CheckFirstFrame() {
 void PlayerView::ResetForNewMovie() {
   StopPlay();
   stream.Reset();
-  RectSetUnset(&zoomRect);
-  firstFrameReady = 0;
+  RectSetUnset(&zoomRect_);
+  firstFrameReady_ = 0;
   reportedFrame_ = -1;
   ++movieGeneration_;
   stream.ActionQueue().Clear();

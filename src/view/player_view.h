@@ -8,15 +8,15 @@
 // Usage:
 //   PlayerView view(&clock, &host);        // host: where GetURL and modeless switches go
 //   view.stream.Append(bytes, n);          // as data arrives (the control does this)
-//   view.CheckFirstFrame();                // after each batch, until firstFrameReady
+//   view.CheckFirstFrame();                // after each batch, until FirstFrameReady()
 //   view.AttachWindow(&window);            // the window sends its messages to view.WindowProc
 //   ... messages and timers drive it; automation calls StartPlay, GotoFrame, ZoomBy ...
 //   view.AttachWindow(nullptr) or destruction before the window goes.
 //
 // Threads: everything runs on the window's thread. Re-entry is bounded: while frame actions run
-// (actionDepth > 0) ticks do nothing, and the press and drag loops poll the pointer themselves.
+// (ActionDepth() > 0) ticks do nothing, and the press and drag loops poll the pointer themselves.
 //
-// Units: window points and rectangles in client pixels; zoomRect and the frame rectangle in
+// Units: window points and rectangles in client pixels; ZoomRect() and the frame rectangle in
 // twips; the display's device units are pixels, or quarter pixels while anti-aliased. Times
 // are 31-bit milliseconds (platform/clock.h).
 #pragma once
@@ -82,7 +82,7 @@ class PlayerView : public MessageHandler {
   // from the frame timer.
   void Tick(bool polled);
   void ToggleHighQuality();
-  // After each batch of data while firstFrameReady is 0: once frame 0 is complete (or all data
+  // After each batch of data until FirstFrameReady(): once frame 0 is complete (or all data
   // is in) it starts playing, runs frame 0's actions and shows it.
   void CheckFirstFrame();
   // A new movie location: stops, empties the stream, shows all, and waits for a first frame.
@@ -162,25 +162,28 @@ class PlayerView : public MessageHandler {
   void SetAboutLocation(std::string location) { aboutLocation_ = std::move(location); }
   const std::string& AboutLocation() const { return aboutLocation_; }
 
-  // ---- Running state (read by the control and by tests) ----
+  // ---- Running state (read by the control and by tests; only the view changes it) ----
+  // Whether frame 0 has been shown since the last new movie.
+  bool FirstFrameReady() const { return firstFrameReady_ != 0; }
+  // Late ticks in a row (two drop the next tick).
+  int32_t OverrunCount() const { return overrunCount_; }
+  // Ticks measured by the automatic quality since construction.
+  int32_t MeasuredFrames() const { return measuredFrames_; }
+  // Levels of frame actions running now.
+  int32_t ActionDepth() const { return actionDepth_; }
+  // Whether playback resumes when a window is attached again.
+  bool ResumesOnAttach() const { return resumeOnAttach_ != 0; }
+  // The timer resolution the view holds (ms).
+  int32_t TimerPeriod() const { return timerPeriod_; }
+  // The part of the movie shown (twips); unset when all of it is.
+  const SRect& ZoomRect() const { return zoomRect_; }
+  // The XOR feedback rectangle of a drag (client pixels); unset when none is drawn.
+  const SRect& PanFeedbackRect() const { return panFeedbackRect_; }
+
   // The display outlives the stream: the stream clears the display when it rewinds or dies.
   DisplayList display;
   MovieStream stream;
   RenderSurface surface;
-
-  int32_t timerPeriod = kMinTimerPeriod;
-  PlatformWindow* window = nullptr;
-  int32_t overrunCount = 0;
-  int32_t firstFrameReady = 0;
-  int32_t framesSinceSwitch = 1000;
-  int32_t slowFrames = 0, fastFrames = 0, measuredFrames = 0;
-  int32_t nextFrameDue = 0;
-  int32_t actionDepth = 0;
-  int32_t resumeOnAttach = 0;
-
-  SRect zoomRect = UnsetRect();
-  SPoint zoomPoint;
-  SRect panFeedbackRect = UnsetRect();
 
  private:
   void AdvanceQualityStatistics(int32_t start, int32_t interval);
@@ -207,6 +210,19 @@ class PlayerView : public MessageHandler {
 
   Clock* clock_;
   PlayerHost* host_;
+  PlatformWindow* window_ = nullptr;
+  // Running state (above).
+  int32_t timerPeriod_ = kMinTimerPeriod;
+  int32_t overrunCount_ = 0;
+  int32_t firstFrameReady_ = 0;
+  int32_t framesSinceSwitch_ = 1000;
+  int32_t slowFrames_ = 0, fastFrames_ = 0, measuredFrames_ = 0;
+  int32_t nextFrameDue_ = 0;
+  int32_t actionDepth_ = 0;
+  int32_t resumeOnAttach_ = 0;
+  SRect zoomRect_ = UnsetRect();
+  SPoint zoomPoint_;  // where the last right click was: Zoom In centres there
+  SRect panFeedbackRect_ = UnsetRect();
   // Settings (above); int32_t as the saved record and the clock's arithmetic take them.
   int32_t playOnLoad_ = 1;
   int32_t highQuality_ = 0;

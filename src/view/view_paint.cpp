@@ -24,7 +24,7 @@ void PlayerView::Paint(DeviceContext* dc) {
     SRect area;
     RectIntersect(clip, SRect{0, surface.width, 0, surface.height}, &area);
     if (HasArea(area)) dc->CopySurface(surface, area);
-    if (!RectIsUnset(panFeedbackRect)) dc->XorRectangle(panFeedbackRect);
+    if (!RectIsUnset(panFeedbackRect_)) dc->XorRectangle(panFeedbackRect_);
     return;
   }
   // No surface: the background colour (none, all bits set, shows as white).
@@ -33,8 +33,8 @@ void PlayerView::Paint(DeviceContext* dc) {
 
 bool PlayerView::PrepareSurface() {
   if (!SurfaceHasBitmap(surface)) {
-    if (!window) return false;
-    SRect client = window->ClientRect();
+    if (!window_) return false;
+    SRect client = window_->ClientRect();
     if (Width(client) <= 0 || Height(client) <= 0) return true;  // nothing to show
     CreateWindowSurface(&surface, client);
     if (!SurfaceHasBitmap(surface)) return false;
@@ -55,28 +55,28 @@ void PlayerView::InvalidateDirty() {
   SRect r;
   RectUnion(display.DirtyPixelRect(), display.PendingRect(), &r);
   if (RectIsUnset(r)) return;
-  if (window) window->Invalidate(r);
+  if (window_) window_->Invalidate(r);
   display.ClearPendingRect();
 }
 
 void PlayerView::PaintNow() {
   SRect r;
   RectUnion(display.DirtyPixelRect(), display.PendingRect(), &r);
-  if (RectIsUnset(r) || !window) return;
-  DeviceContext* dc = window->GetDC();
+  if (RectIsUnset(r) || !window_) return;
+  DeviceContext* dc = window_->GetDC();
   if (!dc) return;
   dc->SaveState();
   dc->IntersectClip(r);
   Paint(dc);
   dc->RestoreState();
-  window->ReleaseDC(dc);
+  window_->ReleaseDC(dc);
   display.ClearPendingRect();
 }
 
 int32_t PlayerView::DrawForContainer(DeviceContext* dc, const SRect& bounds,
                                      const SRect* windowBounds, bool targetDevice) {
   if (!windowBounds && !targetDevice) {  // on screen
-    if (window) {
+    if (window_) {
       Paint(dc);
     } else {
       dc->FillRect(bounds, 0xFFFFFFFF);
@@ -118,14 +118,14 @@ int32_t PlayerView::DrawForContainer(DeviceContext* dc, const SRect& bounds,
 intptr_t PlayerView::OnQueryNewPalette() {
   PaletteHandle standard = CreateStandardPalette();
   if (!standard) return 0;  // not a palette screen
-  if (DeviceContext* dc = window ? window->GetDC() : nullptr) {
+  if (DeviceContext* dc = window_ ? window_->GetDC() : nullptr) {
     PaletteHandle previous = dc->SelectPalette(standard, false);
     dc->RealizePalette();
     CheckSystemPalette();
     dc->SelectPalette(GetScreenPalette(), false);
     dc->RealizePalette();
     dc->SelectPalette(previous, true);
-    window->ReleaseDC(dc);
+    window_->ReleaseDC(dc);
   }
   CurrentScreen().DeletePalette(standard);
   return 1;
@@ -134,13 +134,13 @@ intptr_t PlayerView::OnQueryNewPalette() {
 intptr_t PlayerView::OnPaletteChanged(uintptr_t changedBy) {
   PaletteHandle standard = CreateStandardPalette();  // only to learn whether the screen has one
   if (!standard) return 0;
-  if (window && changedBy != window->Id()) {
-    if (DeviceContext* dc = window->GetDC()) {
+  if (window_ && changedBy != window_->Id()) {
+    if (DeviceContext* dc = window_->GetDC()) {
       CheckSystemPalette();
       PaletteHandle previous = dc->SelectPalette(GetScreenPalette(), false);
       dc->RealizePalette();
       dc->SelectPalette(previous, true);
-      window->ReleaseDC(dc);
+      window_->ReleaseDC(dc);
     }
   }
   CurrentScreen().DeletePalette(standard);

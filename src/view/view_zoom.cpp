@@ -27,8 +27,8 @@ Matrix2D Inverse(const Matrix2D& m) {
 }  // namespace
 
 SRect PlayerView::WindowRect() {
-  if (!window) return SRect{0, 0, 0, 0};
-  return window->ClientRect();
+  if (!window_) return SRect{0, 0, 0, 0};
+  return window_->ClientRect();
 }
 
 // Twips to window pixels: the stored view, scaled by a quarter when it maps to quarter pixels.
@@ -44,7 +44,7 @@ Matrix2D PlayerView::PixelView() const {
 void PlayerView::UpdateView(ViewRefresh refresh) {
   SRect client = WindowRect();
   stream.EnsureHeader();
-  const SRect& source = RectIsUnset(zoomRect) ? stream.FrameRect() : zoomRect;
+  const SRect& source = RectIsUnset(zoomRect_) ? stream.FrameRect() : zoomRect_;
   SetView(&display, source, client, highQuality_ != 0, scaleAlign_);
   display.SetAnimated(stream.FrameCount() > 1 && !bestQuality_);
   if (refresh == ViewRefresh::PaintNow) PaintNow();
@@ -79,7 +79,7 @@ void PlayerView::ClearControlBackground() {
 }
 
 void PlayerView::ShowAll() {
-  RectSetUnset(&zoomRect);
+  RectSetUnset(&zoomRect_);
   UpdateView(ViewRefresh::Invalidate);
 }
 
@@ -91,7 +91,7 @@ SRect PlayerView::VisibleTwips() {
 
 void PlayerView::ZoomBy(Fixed factor, const SPoint* point) {
   SRect visible = VisibleTwips();
-  zoomRect = visible;
+  zoomRect_ = visible;
   SPoint centre{Middle(visible.xmin, visible.xmax), Middle(visible.ymin, visible.ymax)};
   if (point) MatrixTransformPoint(Inverse(PixelView()), *point, &centre);
   ZoomToSize(FixedMul(factor, Width(visible)), FixedMul(factor, Height(visible)), centre.x, centre.y);
@@ -103,17 +103,17 @@ void PlayerView::ZoomToSize(int32_t width, int32_t height, int32_t centreX, int3
   width = std::max(width, Width(client));
   height = std::max(height, Height(client));
   int32_t hw = width / 2, hh = height / 2;
-  zoomRect = SRect{WrapSub(centreX, hw), WrapAdd(centreX, hw), WrapSub(centreY, hh), WrapAdd(centreY, hh)};
+  zoomRect_ = SRect{WrapSub(centreX, hw), WrapAdd(centreX, hw), WrapSub(centreY, hh), WrapAdd(centreY, hh)};
 
   // Slide inside the frame (it does not shrink), then cut what still lies outside.
   const SRect& frame = stream.FrameRect();
-  if (zoomRect.xmin < frame.xmin) RectOffset(WrapSub(frame.xmin, zoomRect.xmin), 0, &zoomRect);
-  if (zoomRect.xmax > frame.xmax) RectOffset(WrapSub(frame.xmax, zoomRect.xmax), 0, &zoomRect);
-  if (zoomRect.ymin < frame.ymin) RectOffset(0, WrapSub(frame.ymin, zoomRect.ymin), &zoomRect);
-  if (zoomRect.ymax > frame.ymax) RectOffset(0, WrapSub(frame.ymax, zoomRect.ymax), &zoomRect);
-  RectIntersect(frame, zoomRect, &zoomRect);
+  if (zoomRect_.xmin < frame.xmin) RectOffset(WrapSub(frame.xmin, zoomRect_.xmin), 0, &zoomRect_);
+  if (zoomRect_.xmax > frame.xmax) RectOffset(WrapSub(frame.xmax, zoomRect_.xmax), 0, &zoomRect_);
+  if (zoomRect_.ymin < frame.ymin) RectOffset(0, WrapSub(frame.ymin, zoomRect_.ymin), &zoomRect_);
+  if (zoomRect_.ymax > frame.ymax) RectOffset(0, WrapSub(frame.ymax, zoomRect_.ymax), &zoomRect_);
+  RectIntersect(frame, zoomRect_, &zoomRect_);
 
-  if (RectIsUnset(zoomRect) || (width >= Width(frame) && height >= Height(frame))) {
+  if (RectIsUnset(zoomRect_) || (width >= Width(frame) && height >= Height(frame))) {
     ShowAll();
   } else {
     UpdateView(ViewRefresh::Invalidate);
@@ -122,7 +122,7 @@ void PlayerView::ZoomToSize(int32_t width, int32_t height, int32_t centreX, int3
 
 void PlayerView::SetZoomRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (left < right && top < bottom) {
-    zoomRect = SRect{left, right, top, bottom};
+    zoomRect_ = SRect{left, right, top, bottom};
     UpdateView(ViewRefresh::Invalidate);
   } else {
     ShowAll();
@@ -154,7 +154,7 @@ SRect PlayerView::PannedZoomRect(int32_t dx, int32_t dy) {
 }
 
 int32_t PlayerView::PanBy(int32_t x, int32_t y, int32_t mode) {
-  if (RectIsUnset(zoomRect)) return 0;
+  if (RectIsUnset(zoomRect_)) return 0;
   SRect client = WindowRect();
   if (mode == 1) {
     x = static_cast<int32_t>(int64_t{x} * Width(client) / 100);
@@ -163,7 +163,7 @@ int32_t PlayerView::PanBy(int32_t x, int32_t y, int32_t mode) {
   PanLimits limits = ComputePanLimits();
   int32_t dx = std::clamp(x, limits.lowX, limits.highX);
   int32_t dy = std::clamp(y, limits.lowY, limits.highY);
-  zoomRect = PannedZoomRect(dx, dy);
+  zoomRect_ = PannedZoomRect(dx, dy);
   UpdateView(ViewRefresh::Invalidate);
   return 0;
 }
@@ -186,12 +186,12 @@ void PlayerView::DragPan(const SPoint& start) {
     if (DrawPanFeedback(&feedback)) {
       t0 = now;
     } else if (static_cast<uint32_t>(ClockDiff(now, t0)) > static_cast<uint32_t>(kDragRestTime)) {
-      zoomRect = MovedWindowTwips(startInverse, client, dx, dy);
+      zoomRect_ = MovedWindowTwips(startInverse, client, dx, dy);
       UpdateView(ViewRefresh::PaintNow);
     }
   }
   DrawPanFeedback(nullptr);
-  zoomRect = MovedWindowTwips(startInverse, client, dx, dy);
+  zoomRect_ = MovedWindowTwips(startInverse, client, dx, dy);
   UpdateView(ViewRefresh::Invalidate);
 }
 
@@ -201,12 +201,12 @@ bool PlayerView::DrawPanFeedback(const SRect* rect) {
     target = *rect;
     RectInset(2, &target);
   }
-  if (SameRect(target, panFeedbackRect)) return false;
-  DeviceContext* dc = window ? window->GetDC() : nullptr;
-  if (dc && !RectIsUnset(panFeedbackRect)) dc->XorRectangle(panFeedbackRect);
-  panFeedbackRect = target;
-  if (dc && !RectIsUnset(panFeedbackRect)) dc->XorRectangle(panFeedbackRect);
-  if (dc) window->ReleaseDC(dc);
+  if (SameRect(target, panFeedbackRect_)) return false;
+  DeviceContext* dc = window_ ? window_->GetDC() : nullptr;
+  if (dc && !RectIsUnset(panFeedbackRect_)) dc->XorRectangle(panFeedbackRect_);
+  panFeedbackRect_ = target;
+  if (dc && !RectIsUnset(panFeedbackRect_)) dc->XorRectangle(panFeedbackRect_);
+  if (dc) window_->ReleaseDC(dc);
   return true;
 }
 

@@ -54,7 +54,7 @@ intptr_t PlayerView::WindowProc(PlatformWindow* w, uint32_t message, uintptr_t w
     case kMsgMouseMove: UpdateButtonHover(UnpackPoint(lParam)); return 0;
     case kMsgLButtonDown: {
       SPoint point = UnpackPoint(lParam);
-      if (!TrackButtonPress(point) && !RectIsUnset(zoomRect)) DragPan(point);
+      if (!TrackButtonPress(point) && !RectIsUnset(zoomRect_)) DragPan(point);
       return 0;
     }
     case kMsgLButtonUp: return 0;  // the press loop has seen the release
@@ -74,11 +74,11 @@ int32_t PlayerView::ContextMenuId() {
 void PlayerView::ShowContextMenu(const SPoint& point) {
   PopupMenu menu = LoadMenuResource(ContextMenuId());
   UpdateMenuState(&menu);
-  zoomPoint = point;
-  if (!window) return;
-  SPoint screen = window->ClientToScreen(point);
+  zoomPoint_ = point;
+  if (!window_) return;
+  SPoint screen = window_->ClientToScreen(point);
   if (host_) host_->EnableModeless(false);
-  window->TrackPopupMenu(menu, screen);
+  window_->TrackPopupMenu(menu, screen);
   if (host_) host_->EnableModeless(true);
 }
 
@@ -86,8 +86,8 @@ void PlayerView::UpdateMenuState(PopupMenu* menu) {
   bool header = stream.EnsureHeader();
   bool animated = header && stream.FrameCount() > 1;
   menu->Check(kCmdHighQuality, highQuality_ != 0);
-  menu->Enable(kCmdZoomOut, !(header && RectIsUnset(zoomRect)));
-  menu->Enable(kCmdShowAll, !(header && RectIsUnset(zoomRect)));
+  menu->Enable(kCmdZoomOut, !(header && RectIsUnset(zoomRect_)));
+  menu->Enable(kCmdShowAll, !(header && RectIsUnset(zoomRect_)));
   menu->Check(kCmdPlay, !stopped_);
   menu->Enable(kCmdPlay, animated);
   menu->Check(kCmdLoop, header && loop_);
@@ -112,7 +112,7 @@ void PlayerView::RunCommand(uint16_t id) {
       break;
     case kCmdForward: GotoFrame(CurrentFrame() + 1); break;
     case kCmdBack: GotoFrame(CurrentFrame() - 1); break;
-    case kCmdZoomIn: ZoomBy(0x8000, &zoomPoint); break;
+    case kCmdZoomIn: ZoomBy(0x8000, &zoomPoint_); break;
     case kCmdLoop: SetLoop(!Loop()); break;
     case kCmdAbout:
       if (host_ && !aboutLocation_.empty()) host_->GetURL(aboutLocation_, "_top");
@@ -122,13 +122,13 @@ void PlayerView::RunCommand(uint16_t id) {
 }
 
 bool PlayerView::SetViewCursor() {
-  if (!window) return false;
+  if (!window_) return false;
   if (display.TrackedButton()) {
-    window->SetCursor(CursorShape::PointingHand);
+    window_->SetCursor(CursorShape::PointingHand);
     return true;
   }
-  if (!RectIsUnset(zoomRect)) {
-    window->SetCursor(CursorShape::OpenHand);
+  if (!RectIsUnset(zoomRect_)) {
+    window_->SetCursor(CursorShape::OpenHand);
     return true;
   }
   return false;

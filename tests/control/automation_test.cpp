@@ -127,15 +127,15 @@ TEST(Automation, ZoomAndPanMethods) {
   host.PumpUntilDone();
   PlayerView& view = host.object->View();
   ASSERT_EQ(host.Call("Zoom", {Long(50)}), S_OK);
-  EXPECT_NEAR(view.zoomRect.xmax - view.zoomRect.xmin, 5500, 2);
+  EXPECT_NEAR(view.ZoomRect().xmax - view.ZoomRect().xmin, 5500, 2);
   ASSERT_EQ(host.Call("Pan", {Long(10), Long(0), Long(1)}), S_OK);
-  EXPECT_NEAR(view.zoomRect.xmin, 2750 + 550, 2);
+  EXPECT_NEAR(view.ZoomRect().xmin, 2750 + 550, 2);
   ASSERT_EQ(host.Call("Zoom", {Long(0)}), S_OK);
-  EXPECT_TRUE(RectIsUnset(view.zoomRect));
+  EXPECT_TRUE(RectIsUnset(view.ZoomRect()));
   ASSERT_EQ(host.Call("SetZoomRect", {Long(100), Long(200), Long(5600), Long(4200)}), S_OK);
-  EXPECT_EQ(view.zoomRect, (SRect{100, 5600, 200, 4200}));
+  EXPECT_EQ(view.ZoomRect(), (SRect{100, 5600, 200, 4200}));
   ASSERT_EQ(host.Call("SetZoomRect", {Long(100), Long(200), Long(50), Long(4200)}), S_OK);  // inverted
-  EXPECT_TRUE(RectIsUnset(view.zoomRect));
+  EXPECT_TRUE(RectIsUnset(view.ZoomRect()));
 }
 
 TEST(Automation, UnknownNamesAndWrongArgumentsAreRefused) {

@@ -45,7 +45,7 @@ TEST(Download, OneByteAtATimePlaysEarlyAndCompletesOnlyAtTheLastByte) {
   host.Activate();
   ASSERT_EQ(host.Put("Movie", VariantFromUtf8(kMovie)), S_OK);
   size_t pumps = 0;
-  while (!host.object->View().firstFrameReady && pumps < movie.size()) {
+  while (!host.object->View().FirstFrameReady() && pumps < movie.size()) {
     host.Pump();
     ++pumps;
   }

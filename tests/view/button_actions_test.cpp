@@ -168,7 +168,7 @@ TEST(FrameActions, ChainsOfJumpsStopAfterFourNestedLevels) {
   for (const auto& location : player.host.locations) ran.push_back(location.first);
   EXPECT_EQ(ran, (std::vector<std::string>{"f1", "f2", "f3", "f4"}));
   EXPECT_EQ(player.view.CurrentFrame(), 5);
-  EXPECT_EQ(player.view.actionDepth, 0);
+  EXPECT_EQ(player.view.ActionDepth(), 0);
 }
 
 TEST(FrameActions, StopAndPlayTakeEffectAfterTheListWithTheLastOneDeciding) {
@@ -201,8 +201,8 @@ TEST(FrameActions, AHostLoadingAnotherMovieFromAnActionEndsTheOldList) {
   };
   player.window.Advance(kFrameMs);
   ASSERT_EQ(player.host.locations.size(), 1u);
-  EXPECT_EQ(player.view.actionDepth, 0);
-  EXPECT_EQ(player.view.firstFrameReady, 0);
+  EXPECT_EQ(player.view.ActionDepth(), 0);
+  EXPECT_FALSE(player.view.FirstFrameReady());
   EXPECT_EQ(player.view.Stopped(), 1);
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 TEST(PlaybackClock, StillMovieDoesNotPlayAndTurnsOnAntiAliasing) {
   Player player(ColourFramesMovie(1));
-  EXPECT_EQ(player.view.firstFrameReady, 1);
+  EXPECT_TRUE(player.view.FirstFrameReady());
   EXPECT_EQ(player.view.Stopped(), 1);
   EXPECT_FALSE(player.window.HasTimer(PlayerView::kFrameTimer));
   EXPECT_EQ(player.view.HighQuality(), 1);
@@ -83,7 +83,7 @@ TEST(PlaybackClock, GotoFrameClampsStopsAndStaysWithinTheData) {
 TEST(PlaybackClock, StallsWhileDataIsMissingAndResumesAsItArrives) {
   std::vector<uint8_t> bytes = ColourFramesMovie(5);
   Player player(bytes, bytes.size() / 2);
-  ASSERT_EQ(player.view.firstFrameReady, 1);
+  ASSERT_TRUE(player.view.FirstFrameReady());
   player.window.Advance(20 * kFrameMs);
   int32_t reached = player.view.CurrentFrame();
   EXPECT_GT(reached, 0);
@@ -100,11 +100,11 @@ TEST(PlaybackClock, FirstFrameWaitsForItsBytesOneAtATime) {
   std::vector<uint8_t> bytes = ColourFramesMovie(2);
   Player player(bytes, 0);
   size_t at = 0;
-  while (!player.view.firstFrameReady && at < bytes.size()) {
+  while (!player.view.FirstFrameReady() && at < bytes.size()) {
     player.Deliver(bytes, at, at + 1);
     ++at;
   }
-  EXPECT_EQ(player.view.firstFrameReady, 1);
+  EXPECT_TRUE(player.view.FirstFrameReady());
   EXPECT_LT(at, bytes.size());  // frame 0 is complete before the last byte
   EXPECT_EQ(player.view.Stopped(), 0);
   EXPECT_EQ(player.PixelAt(1, 1), FrameColour(0));
@@ -118,31 +118,32 @@ TEST(PlaybackClock, TwoLateTicksInARowDropTheNext) {
   int32_t dropped = 0;
   for (int i = 0; i < 6; ++i) {
     int32_t before = player.view.CurrentFrame();
-    int32_t overrunBefore = player.view.overrunCount;
+    int32_t overrunBefore = player.view.OverrunCount();
     player.view.Tick(false);
     if (overrunBefore > 1) {
       ++dropped;
       EXPECT_EQ(player.view.CurrentFrame(), before);
-      EXPECT_EQ(player.view.overrunCount, 0);
+      EXPECT_EQ(player.view.OverrunCount(), 0);
     } else {
       EXPECT_EQ(player.view.CurrentFrame(), before + 1);
-      EXPECT_EQ(player.view.overrunCount, overrunBefore + 1);
+      EXPECT_EQ(player.view.OverrunCount(), overrunBefore + 1);
     }
   }
   EXPECT_EQ(dropped, 2);  // ticks 3 and 6
 
+  player.view.Tick(false);  // one more late tick
+  ASSERT_EQ(player.view.OverrunCount(), 1);
   player.window.SetPaintCost(0);
-  player.view.overrunCount = 1;
   player.view.Tick(false);
-  EXPECT_EQ(player.view.overrunCount, 0);
+  EXPECT_EQ(player.view.OverrunCount(), 0);
   player.view.Tick(false);
-  EXPECT_EQ(player.view.overrunCount, 0);  // never below 0
+  EXPECT_EQ(player.view.OverrunCount(), 0);  // never below 0
 }
 
 TEST(PlaybackClock, PolledTicksAdvanceOnlyWhenTheFrameIsDue) {
   Player player(ColourFramesMovie(5));
   player.view.StopPlay();
-  player.view.StartPlay();  // nextFrameDue = 0: the first polled tick advances
+  player.view.StartPlay();  // the next frame is due at once: the first polled tick advances
   player.view.Tick(true);
   EXPECT_EQ(player.view.CurrentFrame(), 1);
   player.clock.Advance(kFrameMs - 1);
@@ -158,13 +159,14 @@ TEST(PlaybackClock, AutomaticQualitySwitchesOnlyAfterFourTicksAndTenAfterASwitch
   ASSERT_EQ(player.view.HighQuality(), 0);
   std::vector<int32_t> switchedAt;
   int32_t quality = player.view.HighQuality();
+  // Slow ticks overrun, so every third is dropped unmeasured: the loop runs long enough for
+  // more than sixteen measured ones.
   for (int i = 0; i < 30; ++i) {
-    if (player.view.measuredFrames == 5) player.window.SetPaintCost(200);  // now every tick is slow
-    player.view.overrunCount = 0;
+    if (player.view.MeasuredFrames() == 5) player.window.SetPaintCost(200);  // now every tick is slow
     player.view.Tick(false);
     if (player.view.HighQuality() != quality) {
       quality = player.view.HighQuality();
-      switchedAt.push_back(player.view.measuredFrames);
+      switchedAt.push_back(player.view.MeasuredFrames());
     }
   }
   // On at the fifth measured tick (five fast ones), off at the sixteenth: the slow ticks are a
@@ -182,14 +184,14 @@ TEST(PlaybackClock, WindowReplacedCarriesPlayingOver) {
   EXPECT_TRUE(second.HasTimer(PlayerView::kFrameTimer));
   EXPECT_FALSE(player.window.HasTimer(PlayerView::kFrameTimer));
   player.view.AttachWindow(nullptr);
-  EXPECT_EQ(player.view.resumeOnAttach, 1);
+  EXPECT_TRUE(player.view.ResumesOnAttach());
 }
 
 TEST(PlaybackClock, TimerResolutionIsHeldForTheViewsLife) {
   HeadlessClock clock;
   {
     PlayerView view(&clock, nullptr);
-    EXPECT_EQ(view.timerPeriod, 10);
+    EXPECT_EQ(view.TimerPeriod(), 10);
     EXPECT_EQ(clock.OpenTimerPeriods(), 1);
   }
   EXPECT_EQ(clock.OpenTimerPeriods(), 0);

@@ -94,7 +94,7 @@ TEST(ContextMenu, ZoomInEnablesZoomOutAndTheOpenHand) {
   Player player(ColourFramesMovie(1));
   RightClick(player);
   player.window.ChooseMenuItem(kCmdZoomIn);
-  EXPECT_FALSE(RectIsUnset(player.view.zoomRect));
+  EXPECT_FALSE(RectIsUnset(player.view.ZoomRect()));
   PopupMenu menu = RightClick(player);
   EXPECT_FALSE(menu.Find(kCmdZoomOut)->grayed);
   EXPECT_FALSE(menu.Find(kCmdShowAll)->grayed);

@@ -18,18 +18,11 @@ HeadlessWindow::HeadlessWindow(HeadlessClock* clock, int32_t width, int32_t heig
   Invalidate(ClientRect());
 }
 
-HeadlessWindow::~HeadlessWindow() {
-  for (ImageDeviceContext* dc : contexts_) delete dc;
-}
-
-intptr_t HeadlessWindow::Send(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  if (!handler_) return DefaultProc(message, wParam, lParam);
-  return handler_->WindowProc(this, message, wParam, lParam);
-}
+HeadlessWindow::~HeadlessWindow() = default;
 
 bool HeadlessWindow::NextDueTimer(uint32_t limit, uint32_t* id) {
   const Timer* best = nullptr;
-  for (const auto& [timerId, timer] : timers_) {
+  for (const auto& [timerId, timer] : schedule_) {
     if (!AtOrBefore(timer.due, limit)) continue;
     if (!best || static_cast<int32_t>(timer.due - best->due) < 0 ||
         (timer.due == best->due && timer.order < best->order)) {
@@ -44,57 +37,29 @@ void HeadlessWindow::Advance(uint32_t ms) {
   uint32_t target = clock_->Milliseconds() + ms;
   uint32_t id = 0;
   while (NextDueTimer(target, &id)) {
-    Timer& timer = timers_[id];
+    Timer& timer = schedule_[id];
     if (!AtOrBefore(timer.due, clock_->Milliseconds())) clock_->Set(timer.due);
     // The next expiry counts from this one; a late timer fires once, not once per period missed.
     timer.due = clock_->Milliseconds() + timer.interval;
-    Send(kMsgTimer, id, 0);
+    TimerFired(id);
     PumpPaint();
   }
   if (AtOrBefore(clock_->Milliseconds(), target)) clock_->Set(target);
   PumpPaint();
 }
 
-void HeadlessWindow::PumpPaint() {
-  if (!RectIsUnset(invalid_)) Send(kMsgPaint);
-}
-
 bool HeadlessWindow::Resize(int32_t width, int32_t height) {
   width_ = std::max(0, width);
   height_ = std::max(0, height);
-  if (!CreateWindowImage(&image_, width_, height_)) return false;
-  Send(kMsgSize, 0, PackPoint(width_, height_));
-  invalid_ = UnsetRect();
-  Invalidate(ClientRect());
-  return true;
+  return ClientSizeChanged();
 }
 
-void HeadlessWindow::SendPointer(uint32_t message, const SPoint& p) {
-  pointer_ = p;
-  Send(kMsgSetCursor, Id(), kHitClient);
-  Send(message, 0, PackPoint(p.x, p.y));
-}
-
-void HeadlessWindow::Move(const SPoint& p) { SendPointer(kMsgMouseMove, p); }
-
-void HeadlessWindow::Press(const SPoint& p) {
-  primaryDown_ = true;
-  SendPointer(kMsgLButtonDown, p);
-}
-
-void HeadlessWindow::Release(const SPoint& p) {
-  primaryDown_ = false;
-  SendPointer(kMsgLButtonUp, p);
-}
+bool HeadlessWindow::ResizePixels() { return CreateWindowImage(&image_, width_, height_); }
 
 void HeadlessWindow::DoubleClick(const SPoint& p) {
-  primaryDown_ = true;
-  SendPointer(kMsgLButtonDoubleClick, p);
-  primaryDown_ = false;
-  SendPointer(kMsgLButtonUp, p);
+  PointerEvent(kMsgLButtonDoubleClick, p);
+  PointerEvent(kMsgLButtonUp, p);
 }
-
-void HeadlessWindow::RightClick(const SPoint& p) { SendPointer(kMsgRButtonDown, p); }
 
 void HeadlessWindow::QueueHeldInput(const std::vector<HeldStep>& steps) {
   held_ = steps;
@@ -102,24 +67,23 @@ void HeadlessWindow::QueueHeldInput(const std::vector<HeldStep>& steps) {
   heldWaitUsed_ = 0;
 }
 
-PointerState HeadlessWindow::PollPointer() {
-  if (onPoll) onPoll();
+// One poll of a modal loop: the next held step, or a slice of its wait.
+void HeadlessWindow::WaitForInput() {
   if (heldNext_ >= held_.size()) {
-    primaryDown_ = false;  // nothing more scripted: the button comes up where the pointer is
-    return PointerState{pointer_, false};
+    SetPrimaryDown(false);  // nothing more scripted: the button comes up where the pointer is
+    return;
   }
   HeldStep& step = held_[heldNext_];
   if (heldWaitUsed_ < step.waitMs) {  // time passes with the button held
     int32_t slice = std::min(kPollSlice, step.waitMs - heldWaitUsed_);
     heldWaitUsed_ += slice;
     clock_->Advance(static_cast<uint32_t>(slice));
-    return PointerState{pointer_, primaryDown_};
+    return;
   }
-  pointer_ = step.position;
-  primaryDown_ = step.primaryDown;
+  SetPointer(step.position);
+  SetPrimaryDown(step.primaryDown);
   ++heldNext_;
   heldWaitUsed_ = 0;
-  return PointerState{pointer_, primaryDown_};
 }
 
 void HeadlessWindow::FlushHeldInput() {
@@ -137,13 +101,6 @@ void HeadlessWindow::FlushHeldInput() {
   heldNext_ = 0;
 }
 
-void HeadlessWindow::Invalidate(const SRect& rect) {
-  SRect area;
-  RectIntersect(rect, ClientRect(), &area);
-  if (RectIsUnset(area) || area.xmax <= area.xmin || area.ymax <= area.ymin) return;
-  RectUnion(invalid_, area, &invalid_);
-}
-
 void HeadlessWindow::OnCopy(void* self, const SRect& area, bool done) {
   auto* window = static_cast<HeadlessWindow*>(self);
   if (window->onSurfaceCopy) window->onSurfaceCopy(area, done);
@@ -152,55 +109,19 @@ void HeadlessWindow::OnCopy(void* self, const SRect& area, bool done) {
   }
 }
 
-ImageDeviceContext* HeadlessWindow::MakeContext() {
-  auto* dc = new ImageDeviceContext(&image_);
-  dc->SetCopyObserver(&HeadlessWindow::OnCopy, this);
-  contexts_.push_back(dc);
-  return dc;
-}
-
-DeviceContext* HeadlessWindow::GetDC() {
+std::unique_ptr<DeviceContext> HeadlessWindow::MakeContext() {
   if (!SurfaceHasBitmap(image_)) return nullptr;
-  return MakeContext();
-}
-
-void HeadlessWindow::ReleaseDC(DeviceContext* dc) {
-  auto it = std::find(contexts_.begin(), contexts_.end(), dc);
-  if (it == contexts_.end()) return;
-  delete *it;
-  contexts_.erase(it);
-}
-
-DeviceContext* HeadlessWindow::BeginPaint() {
-  SRect area = invalid_;
-  invalid_ = UnsetRect();
-  if (!SurfaceHasBitmap(image_) || RectIsUnset(area)) return nullptr;
-  ImageDeviceContext* dc = MakeContext();
-  dc->IntersectClip(area);
+  auto dc = std::make_unique<ImageDeviceContext>(&image_);
+  dc->SetCopyObserver(&HeadlessWindow::OnCopy, this);
   return dc;
 }
 
-void HeadlessWindow::EndPaint(DeviceContext* dc) {
-  if (dc) ReleaseDC(dc);
-}
-
-intptr_t HeadlessWindow::DefaultProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  (void)wParam;
-  if (message == kMsgSetCursor && LowWord(static_cast<uintptr_t>(lParam)) == kHitClient) {
-    SetCursor(CursorShape::Arrow);
-    return 1;
-  }
-  return 0;
-}
-
-void HeadlessWindow::SetTimer(uint32_t id, uint32_t intervalMs) {
+void HeadlessWindow::StartTimer(uint32_t id, uint32_t intervalMs) {
   uint32_t interval = std::max(intervalMs, kMinTimerInterval);
-  timers_[id] = Timer{interval, clock_->Milliseconds() + interval, timerOrder_++};
+  schedule_[id] = Timer{interval, clock_->Milliseconds() + interval, timerOrder_++};
 }
 
-void HeadlessWindow::SetCursor(CursorShape shape) {
-  if (shape == cursor_) return;
-  cursor_ = shape;
+void HeadlessWindow::ShowCursor(CursorShape shape) {
   if (onCursorChange) onCursorChange(shape);
 }
 
@@ -223,7 +144,7 @@ bool HeadlessWindow::ChooseMenuItem(uint16_t id) {
   const MenuItem* item = openMenu_->Find(id);
   if (!item || item->grayed) return false;
   openMenu_.reset();
-  Send(kMsgCommand, id, 0);
+  Post(kMsgCommand, id, 0);
   return true;
 }
 

@@ -15,7 +15,8 @@
 //   window.SetHandler(&view); view.AttachWindow(&window);
 //   window.Advance(1000);   // a second of timers and paints
 //   window.Press({x, y}); ...; window.Pixels() to read what is shown.
-// Single-threaded. The handler must outlive its use by the window.
+// Dispatch, the pointer state, timers by id, the invalid area and the modal loop's rules are
+// MessageWindow's. Single-threaded. The handler must outlive its use by the window.
 #pragma once
 
 #include <functional>
@@ -25,16 +26,16 @@
 
 #include "platform/headless/headless_clock.h"
 #include "platform/image_device_context.h"
-#include "platform/platform_window.h"
+#include "platform/message_window.h"
 
 namespace glim {
 
-class HeadlessWindow : public PlatformWindow {
+class HeadlessWindow : public MessageWindow {
  public:
   // Timers fire at most this often, as on desktop window systems.
   static constexpr uint32_t kMinTimerInterval = 10;
   // A held wait is polled in steps of this many milliseconds.
-  static constexpr int32_t kPollSlice = 10;
+  static constexpr int32_t kPollSlice = kPollSliceMs;
   // Where the client area's top-left lies on the simulated screen.
   static constexpr SPoint kScreenOrigin{100, 100};
 
@@ -47,24 +48,21 @@ class HeadlessWindow : public PlatformWindow {
   HeadlessWindow(HeadlessClock* clock, int32_t width, int32_t height);
   ~HeadlessWindow() override;
 
-  void SetHandler(MessageHandler* handler) { handler_ = handler; }
-  intptr_t Send(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
-
   // ---- Driving ----
   // Moves the clock forward, firing due timers in order, each followed by a pending paint.
   void Advance(uint32_t ms);
   // Sends a paint when part of the window is invalid.
-  void PumpPaint();
+  void PumpPaint() { PaintPending(); }
   // New client size: a fresh white image, kMsgSize, everything invalid.
   bool Resize(int32_t width, int32_t height);
-  void Move(const SPoint& p);
-  void Press(const SPoint& p);
-  void Release(const SPoint& p);
+  void Move(const SPoint& p) { PointerEvent(kMsgMouseMove, p); }
+  void Press(const SPoint& p) { PointerEvent(kMsgLButtonDown, p); }
+  void Release(const SPoint& p) { PointerEvent(kMsgLButtonUp, p); }
   void DoubleClick(const SPoint& p);
-  void RightClick(const SPoint& p);
+  void RightClick(const SPoint& p) { PointerEvent(kMsgRButtonDown, p); }
   // The pointer leaves the window: it moves there without a message, as window systems send
   // none once the pointer is outside.
-  void LeaveWindow(const SPoint& outside) { pointer_ = outside; }
+  void LeaveWindow(const SPoint& outside) { SetPointer(outside); }
   void QueueHeldInput(const std::vector<HeldStep>& steps);
   // Delivers the held steps no loop consumed as ordinary time and pointer messages.
   void FlushHeldInput();
@@ -73,38 +71,31 @@ class HeadlessWindow : public PlatformWindow {
 
   // ---- What a user would see ----
   const RenderSurface& Pixels() const { return image_; }
-  CursorShape Cursor() const { return cursor_; }
   const std::optional<PopupMenu>& OpenMenu() const { return openMenu_; }
   // Chooses an item of the open menu: false when none is open or the item is absent, a
   // separator or grayed; otherwise the menu closes and the command is sent.
   bool ChooseMenuItem(uint16_t id);
   void CloseMenu() { openMenu_.reset(); }
-  bool HasTimer(uint32_t id) const { return timers_.count(id) != 0; }
-  const SRect& InvalidRect() const { return invalid_; }
   std::function<void(CursorShape)> onCursorChange;
   std::function<void(const PopupMenu&)> onMenuOpened;
-  // Called at every poll of a modal loop, before the poll takes its step.
-  std::function<void()> onPoll;
   // Called before (done false) and after (done true) every copy of the player's surface into
   // the window's pixels: `glimplay bench` times the present with it.
   std::function<void(const SRect& area, bool done)> onSurfaceCopy;
 
   // ---- PlatformWindow ----
   SRect ClientRect() override { return SRect{0, width_, 0, height_}; }
-  void Invalidate(const SRect& rect) override;
-  DeviceContext* GetDC() override;
-  void ReleaseDC(DeviceContext* dc) override;
-  DeviceContext* BeginPaint() override;
-  void EndPaint(DeviceContext* dc) override;
-  intptr_t DefaultProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
-  void SetTimer(uint32_t id, uint32_t intervalMs) override;
-  void KillTimer(uint32_t id) override { timers_.erase(id); }
-  void SetCursor(CursorShape shape) override;
   SPoint ClientToScreen(const SPoint& p) override;
   SPoint ScreenToClient(const SPoint& p) override;
   void TrackPopupMenu(const PopupMenu& menu, const SPoint& screen) override;
-  PointerState PollPointer() override;
-  SPoint CursorPosition() override { return pointer_; }
+
+ protected:
+  // ---- MessageWindow ----
+  std::unique_ptr<DeviceContext> MakeContext() override;
+  void WaitForInput() override;
+  bool ResizePixels() override;
+  void StartTimer(uint32_t id, uint32_t intervalMs) override;
+  void StopTimer(uint32_t id) override { schedule_.erase(id); }
+  void ShowCursor(CursorShape shape) override;
 
  private:
   struct Timer {
@@ -113,25 +104,17 @@ class HeadlessWindow : public PlatformWindow {
     uint64_t order = 0;  // when set, for equal due times
   };
   bool NextDueTimer(uint32_t limit, uint32_t* id);
-  void SendPointer(uint32_t message, const SPoint& p);
   static void OnCopy(void* self, const SRect& area, bool done);
-  ImageDeviceContext* MakeContext();
 
   HeadlessClock* clock_;
-  MessageHandler* handler_ = nullptr;
   int32_t width_, height_;
   RenderSurface image_;
-  SRect invalid_ = UnsetRect();
-  std::map<uint32_t, Timer> timers_;
+  std::map<uint32_t, Timer> schedule_;  // when each of the player's timers fires next
   uint64_t timerOrder_ = 0;
-  CursorShape cursor_ = CursorShape::Arrow;
-  SPoint pointer_;
-  bool primaryDown_ = false;
   std::vector<HeldStep> held_;
   size_t heldNext_ = 0;
   int32_t heldWaitUsed_ = 0;
   std::optional<PopupMenu> openMenu_;
-  std::vector<ImageDeviceContext*> contexts_;
   int32_t paintCost_ = 0;
 };
 
