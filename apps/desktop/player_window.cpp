@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QSaveFile>
 #include <QInputDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -341,8 +342,12 @@ bool PlayerWindow::ExportFrame(const QString& path, std::string* error) {
     *error = "the player could not draw its frame";
     return false;
   }
-  if (!SurfaceToImage(image).save(path, "PNG")) {
-    *error = path.toStdString() + ": cannot be written";
+  // Written under a temporary name beside the file and put in place only once written and
+  // closed whole, so a full disk or a refusing folder leaves no half picture under the name.
+  QSaveFile file(path);
+  bool written = file.open(QIODevice::WriteOnly) && SurfaceToImage(image).save(&file, "PNG");
+  if (!written || !file.commit()) {
+    *error = path.toStdString() + ": cannot be written (" + file.errorString().toStdString() + ")";
     return false;
   }
   return true;

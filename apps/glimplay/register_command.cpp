@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -120,11 +121,13 @@ bool WriteFileAtomically(const fs::path& path, const std::string& contents, std:
   fs::path temp = path;
   temp += ".new";
   {
+    errno = 0;
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out << contents;
     out.close();
     if (!out) {
-      *error = temp.string() + ": cannot write";
+      int reason = errno;  // the system's, when the stream failed in a call that sets it
+      *error = temp.string() + ": cannot write" + (reason ? std::string(": ") + std::strerror(reason) : "");
       fs::remove(temp, ec);
       return false;
     }

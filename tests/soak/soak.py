@@ -383,7 +383,11 @@ def finish(args, report, failures):
 
 # ---- playback: drive on its own clock ----------------------------------------------------------
 
-MENU_ITEMS = ["Zoom In", "Zoom Out", "Show All", "High Quality", "Play", "Loop", "Rewind", "Forward", "Back"]
+# Menu items that are never grayed while a movie plays (drive refuses a grayed choice as a
+# mistake in the script); the others' commands come as the page's calls.
+MENU_ITEMS = ["Zoom In", "High Quality", "Play", "Loop"]
+CALLS = ["call Rewind", "call Forward", "call Back", "call Stop", "call Play", "call Zoom 0", "call Zoom 50",
+         "call Pan 20 10 0", "set Quality 1", "set Quality 0"]
 MEASURE_MS = 20000  # untouched play after each stretch of input
 
 
@@ -405,16 +409,20 @@ def playback_script(rng, server, movies, played_ms, width, height):
             elif choice < 0.7:
                 lines += [f"down {x} {y}", f"wait {rng.randrange(10, 400)}",
                           f"move {rng.randrange(width)} {rng.randrange(height)}", f"up {x} {y}"]
+            elif choice < 0.8:
+                lines.append(rng.choice(CALLS))
             else:
                 lines += [f"rclick {x} {y}", f"menu \"{rng.choice(MENU_ITEMS)}\""]
             wait = rng.randrange(0, 2000)
             lines.append(f"wait {wait}")
             played += wait
         # Untouched play, checked against the frame rate.
-        lines += ["move 0 0", "call Play", "state", f"wait {MEASURE_MS}", "state"]
+        lines += ["move 0 0", "set Loop true", "call Play", "state", f"wait {MEASURE_MS}", "state"]
         stretches.append(number)
         played += MEASURE_MS
         number += 1
+    # A last request marks the end, for the last sample of memory and descriptors.
+    lines += [f"set Movie {server.url(number + 1, 'ok')}", "wait 100"]
     return lines, stretches
 
 
