@@ -20,7 +20,7 @@ TEST_F(DesktopFullDisk, ExportLeavesNoHalfPicture) {
   const QString path = QString::fromLocal8Bit(folder) + QStringLiteral("/frame.png");
   std::string error;
   EXPECT_FALSE(window->ExportFrame(path, &error));
-  EXPECT_NE(error.find("frame.png: cannot be written (No space left on device)"), std::string::npos) << error;
+  EXPECT_NE(error.find("frame.png': No space left on device"), std::string::npos) << error;
   EXPECT_FALSE(QFileInfo::exists(path));
   // Nothing beside it either: only what filled the disk is there.
   EXPECT_EQ(QDir(QString::fromLocal8Bit(folder)).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),

@@ -277,6 +277,7 @@ def desktop_download(args, server, sampler, plan, ends, info, failures):
         while PLAYER not in busctl("list", check=False) and time.monotonic() < deadline:
             time.sleep(0.1)
         for number, (fault, k) in enumerate(plan):
+            log_start = len(open(log_path).read())
             before = open(log_path).read().count("member=DownloadEnded")
             busctl("call", PLAYER, PATH, INTERFACE, "OpenLocation", "s", server.url(number, fault, k))
             deadline = time.monotonic() + 30
@@ -296,6 +297,14 @@ def desktop_download(args, server, sampler, plan, ends, info, failures):
                 if not ok:
                     failures.add(f"{label}: ReadyState {ready}, TotalFrames {total}, last frame {frame}")
             else:
+                # A failed transfer is told by DownloadEnded(false); a transfer that ended well with
+                # less than the movie by MovieProblemFound (the status bar's text), once.
+                told = open(log_path).read()[log_start:]
+                ended = told[told.find("member=DownloadEnded"):].split("\n")[1:2]
+                if expected == "failed" and not (ended and "boolean false" in ended[0]):
+                    failures.add(f"{label}: the DownloadEnded signal did not say the transfer failed")
+                if expected == "cut" and told.count("member=MovieProblemFound") != 1:
+                    failures.add(f"{label}: {told.count('member=MovieProblemFound')} MovieProblemFound signals")
                 received = 0 if fault in ("loop", "404") else k
                 whole_frames = frames_within(ends, received)
                 outcome = f"incomplete (3, {'frames' if whole_frames else 'no frames'})"
@@ -307,10 +316,7 @@ def desktop_download(args, server, sampler, plan, ends, info, failures):
                     failures.add(f"{label}: the last frame reachable is {frame}, {whole_frames} arrived whole")
             outcomes.setdefault(fault, {}).setdefault(outcome, 0)
             outcomes[fault][outcome] += 1
-        problems = open(log_path).read().count("member=MovieProblemFound")
-        incomplete = sum(1 for fault, k in plan if expected_outcome(fault, k, length) != "whole")
-        if problems < incomplete:
-            failures.add(f"desktop: {problems} MovieProblemFound signals for {incomplete} incomplete movies")
+            sampler.sample(number)  # between deliveries: no transfer runs
     except (RuntimeError, subprocess.TimeoutExpired) as error:
         failures.add(f"desktop: {error}")
     finally:
@@ -347,8 +353,7 @@ def run_download(args):
             report["drive"]["resources"] = sampler.flatness("drive", failures)
             print_outcomes("drive", report["drive"])
         if args.desktop and args.desktop_deliveries:
-            sampler = Sampler()
-            server._server.on_request = sampler.sample
+            sampler = Sampler()  # sampled by the desktop soak itself, between deliveries
             plan = plan_deliveries(rng, args.desktop_deliveries, len(movie))
             report["desktopFaults"] = count_faults(plan)
             report["desktop"] = desktop_download(args, server, sampler, plan, ends, info, failures)
@@ -398,7 +403,9 @@ def playback_script(rng, server, movies, played_ms, width, height):
         movie = number % len(movies)
         # The feature movie arrives over the loopback server; the request marks a sample.
         lines.append(f"set Movie {server.url(number, 'ok')}" if movie == 1 else f"set Movie {movies[0]}")
-        lines.append("set Loop true")
+        # Time for the movie to arrive (the network's in real time), so the menus are a movie's.
+        lines += ["wait 2000", "set Loop true"]
+        played += 2000
         for _ in range(rng.randrange(20, 60)):
             x, y = rng.randrange(width), rng.randrange(height)
             choice = rng.random()
@@ -452,9 +459,11 @@ def run_playback(args):
     finally:
         os.unlink(script.name)
         server.close()
-    if process.returncode != 0:
-        failures.add(f"drive exited with {process.returncode}: {err.strip()[-400:]}")
     events = [json.loads(line) for line in out.splitlines() if line.startswith("{")]
+    if process.returncode != 0:
+        menus = [e for e in events if e.get("event") == "menu"]
+        failures.add(f"drive exited with {process.returncode}: {err.strip()[-400:]}; the last menu shown: "
+                     f"{menus[-1] if menus else None}; the last line: {events[-1] if events else None}")
     drift = check_stretches(events, interval, demo, features, failures)
     report.update({"wallSeconds": round(elapsed, 1), "movieChanges": len(stretches), "stretches": drift,
                    "resources": sampler.flatness("drive playback", failures)})
