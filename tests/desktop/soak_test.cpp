@@ -80,17 +80,18 @@ class FrameCounter : public desktop::PlayerNotifications {
   QElapsedTimer clock_;
 };
 
-// Timer periods that passed without a frame because the event loop came late (a gap of more
-// than one and a half intervals: the machine was busy, or the clock dropped a tick after
-// overruns, as its rules say), from `start` through the frames to `end`.
-int64_t LatePeriods(const std::vector<int64_t>& frames, int64_t start, int64_t end, int interval) {
+// Timer periods that passed without a frame because the event loop came late, from `start`
+// through the frames to `end`: what each gap of more than a quarter interval beyond its period
+// took (a busy machine, or the clock dropping a tick after overruns, as its rules say). A timer
+// whose own period drifted by less than that loses frames that no gap excuses.
+double LatePeriods(const std::vector<int64_t>& frames, int64_t start, int64_t end, int interval) {
   std::vector<int64_t> times{start};
   times.insert(times.end(), frames.begin(), frames.end());
   times.push_back(end + interval);  // the end stands for the frame due after it
-  int64_t late = 0;
+  double late = 0;
   for (size_t i = 1; i < times.size(); ++i) {
     int64_t gap = times[i] - times[i - 1];
-    if (2 * gap > 3 * interval) late += (gap + interval / 2) / interval - 1;
+    if (4 * gap > 5 * interval) late += static_cast<double>(gap - interval) / interval;
   }
   return late;
 }
@@ -155,7 +156,8 @@ TEST_F(DesktopSoak, PlaysOnUnderRandomInput) {
   QElapsedTimer wall;
   wall.start();
   std::vector<Resources> samples;
-  int64_t worstDrift = 0, stretches = 0, latePeriods = 0;
+  int64_t worstDrift = 0, stretches = 0;
+  double latePeriods = 0;
   for (int number = 0; wall.elapsed() < playedMs; ++number) {
     const int which = number % 2;
     window->Open(movies[which]);
@@ -176,7 +178,7 @@ TEST_F(DesktopSoak, PlaysOnUnderRandomInput) {
     const int64_t end = counter.Now(), elapsed = end - start;
     const std::vector<int64_t> shown(counter.times.begin() + static_cast<ptrdiff_t>(before), counter.times.end());
     const int64_t frames = static_cast<int64_t>(shown.size());
-    const int64_t late = LatePeriods(shown, start, end, intervals[which]);
+    const double late = LatePeriods(shown, start, end, intervals[which]);
     const int64_t due = elapsed / intervals[which];
     // Never faster than the movie's rate; never slower but for the periods the event loop
     // visibly came late for (a timer whose period drifted loses frames without such gaps).
@@ -185,9 +187,9 @@ TEST_F(DesktopSoak, PlaysOnUnderRandomInput) {
     ++stretches;
     EXPECT_LE(frames, due + 1) << "movie " << number << ": " << frames << " frames in " << elapsed << " ms, " << due
                                << " due at " << intervals[which] << " ms a frame";
-    EXPECT_GE(frames + late, due - 1) << "movie " << number << ": " << frames << " frames in " << elapsed << " ms, "
-                                      << due << " due at " << intervals[which] << " ms a frame, " << late
-                                      << " periods late";
+    EXPECT_GE(static_cast<double>(frames) + late, static_cast<double>(due - 1))
+        << "movie " << number << ": " << frames << " frames in " << elapsed << " ms, " << due << " due at "
+        << intervals[which] << " ms a frame, " << late << " periods late";
   }
   window->SetNotifications(nullptr);
   samples.push_back(ReadResources());
@@ -196,9 +198,9 @@ TEST_F(DesktopSoak, PlaysOnUnderRandomInput) {
   long peak = 0;
   for (const Resources& r : samples) peak = std::max(peak, r.rssKb);
   std::printf("soak: desktop played %.1f s of wall time, %zu movies in turn, %lld stretches of %d ms checked, "
-              "largest difference between frames shown and due %lld (%lld timer periods came late)\n",
+              "largest difference between frames shown and due %lld (%.1f timer periods came late)\n",
               static_cast<double>(wall.elapsed()) / 1000, samples.size() - 1, static_cast<long long>(stretches), measureMs,
-              static_cast<long long>(worstDrift), static_cast<long long>(latePeriods));
+              static_cast<long long>(worstDrift), latePeriods);
   std::printf("soak: desktop playback: RSS %ld kB at first, %ld kB after %zu movies, %ld kB at the end (peak %ld kB); "
               "descriptors %d, %d, %d\n",
               samples.front().rssKb, samples[reference].rssKb, reference, samples.back().rssKb, peak,

@@ -11,9 +11,11 @@ says so and exits 77 (skipped), after the /dev/full cases.
 """
 import contextlib
 import os
+import random
 import subprocess
 import sys
 import tempfile
+import time
 
 GLIMPLAY, GLMC, MOVIE, SOURCE = sys.argv[1:5]
 TEST_DESKTOP = sys.argv[5] if len(sys.argv) > 5 else None
@@ -175,6 +177,33 @@ def full_stream_cases():
                   f"/dev/full, {name}: {result.stderr.strip()!r}")
 
 
+def shrinking_movie():
+    """A movie file cut short around the time the tools read it: whatever they catch, they draw
+    what arrived (exit 0) or say why there is nothing to draw (exit 1), and never crash.
+    (The player's own file download, which reads in pieces over time, is tested to end with a
+    failure at the cut in the platform's file download test.)"""
+    movie = open(MOVIE, "rb").read()
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "shrinking.glm")
+        outcomes, rng = {}, random.Random(1)
+        for _ in range(40):
+            with open(path, "wb") as f:
+                f.write(movie)
+            reader = subprocess.Popen([GLIMPLAY, "render", path, "-o", os.path.join(folder, "frame.png")],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            # Cut it to any size at any moment of the reader's start, read and drawing.
+            time.sleep(rng.uniform(0, 0.04))
+            os.truncate(path, rng.randrange(len(movie)))
+            _, err = reader.communicate(timeout=60)
+            outcomes[reader.returncode] = outcomes.get(reader.returncode, 0) + 1
+            check(reader.returncode in (0, 1), f"shrinking movie: exit status {reader.returncode}: {err.strip()!r}")
+            if reader.returncode == 1:
+                check("frame" in err or "movie" in err, f"shrinking movie: an unclear message {err.strip()!r}")
+            for name in os.listdir(folder):
+                check(name in ("shrinking.glm", "frame.png"), f"shrinking movie: {name} left behind")
+        print(f"shrinking movie: exit statuses {outcomes}")
+
+
 def desktop_export():
     """The desktop window's Export Frame onto a full disk (its own test, in-process)."""
     if not TEST_DESKTOP:
@@ -191,6 +220,7 @@ def desktop_export():
 
 def main():
     full_stream_cases()
+    shrinking_movie()
     mounted = full_disk_cases() and older_file_kept() and read_only_cases() and desktop_export()
     if failures:
         print(f"{len(failures)} failures", file=sys.stderr)
