@@ -1,6 +1,7 @@
 #include "control_host.h"
 
 #include "control/control_framework.h"
+#include "control/glimmora_control.h"
 #include "control/member_table.h"
 #include "platform/component/result.h"
 
@@ -60,6 +61,22 @@ std::string ControlHost::Movie() {
   std::string location;
   (void)glim::GetUtf8(Control(), glim::kDispIdMovie, &location);  // empty when it cannot be read
   return location;
+}
+
+// The container made the control of this library (Embed without an object), so its view is
+// reached directly; without a control there is nothing to read or set.
+glim::Fixed ControlHost::FrameRate() {
+  int32_t frames = 0;
+  if (!Control() || TotalFrames(&frames) != glim::S_OK) return 0;
+  return static_cast<glim::GlimmoraControl*>(Control())->View().stream.FrameRate();
+}
+
+bool ControlHost::BestQuality() {
+  return Control() && static_cast<glim::GlimmoraControl*>(Control())->View().BestQuality();
+}
+
+void ControlHost::SetBestQuality(bool best) {
+  if (Control()) static_cast<glim::GlimmoraControl*>(Control())->View().SetBestQuality(best);
 }
 
 glim::HResult ControlHost::DrawFrame(glim::DeviceContext* dc, const glim::SRect& bounds) {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/geometry.h"
 #include "control/control_container.h"
 #include "platform/platform_services.h"
 #include "player_widget.h"
@@ -56,6 +57,12 @@ class ControlHost {
   bool Playing();
   // The control's movie location (UTF-8), "" when it has none.
   std::string Movie();
+  // What the automation interface does not tell, read from the control this host made of the
+  // library (Create embeds no other): the movie's frame rate (16.16 frames per second, 0 before
+  // the header), and the view's best quality (bitmaps smoothed while the movie plays).
+  glim::Fixed FrameRate();
+  bool BestQuality();
+  void SetBestQuality(bool best);
   // The control's draw for a container: the whole current frame into `dc` over `bounds`.
   glim::HResult DrawFrame(glim::DeviceContext* dc, const glim::SRect& bounds);
   glim::IGlimmora* Control() const { return container_.Control(); }

@@ -22,6 +22,7 @@ struct DesktopOptions {
   bool fullScreen = false;
   std::string onCommand;  // a program run for every GMCommand; empty: none
   bool noDbus = false;    // leave the session bus alone (no remote control)
+  bool recent = true;     // the location joins Open Recent once it plays (not a temporary copy)
 };
 
 enum class ParseOutcome { kRun, kExit, kUsageError };

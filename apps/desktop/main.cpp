@@ -9,9 +9,11 @@
 
 #include <unistd.h>
 
+#include "common/input_file.h"
 #include "common/render_threads.h"
 #include "desktop_bus.h"
 #include "desktop_options.h"
+#include "platform/location.h"
 #include "player_window.h"
 #include "window_remote.h"
 
@@ -49,6 +51,20 @@ bool TakeStandardInput(std::unique_ptr<QTemporaryFile>* file, std::string* locat
   return true;
 }
 
+// A movie named as a local file (a path, or a file: location) is there and readable, or the
+// job fails at once with the message the command line's other commands give: a window showing
+// only that error would keep a script waiting for someone to close it. Remote locations are
+// tried by the window, which says in it why one cannot be shown (and the job fails when it is
+// closed). False with a message.
+bool LocalMovieReadable(const std::string& location, std::string* error) {
+  std::string path = location;
+  if (glim::IsAbsoluteLocation(location)) {
+    if (glim::LocationScheme(location) != "file") return true;
+    if (!glim::FileLocationToPath(location, &path, error)) return false;
+  }
+  return glimcli::CheckReadableFile(path, error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +89,10 @@ int main(int argc, char** argv) {
     case desktop::ParseOutcome::kRun:
       break;
   }
+  if (!options.location.empty() && options.location != "-" && !LocalMovieReadable(options.location, &message)) {
+    std::cerr << name << ": " << message << "\n";
+    return 1;
+  }
   if (!DisplayAvailable()) {
     std::cerr << name << ": no display to show a window on (DISPLAY and WAYLAND_DISPLAY are not set)\n";
     return 1;
@@ -87,6 +107,7 @@ int main(int argc, char** argv) {
       std::cerr << name << ": " << error << "\n";
       return 1;
     }
+    options.recent = false;  // a temporary file, gone with the window
   }
   desktop::DesktopPlatform platform;
   desktop::PlayerWindow window(&platform, options);

@@ -13,12 +13,14 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -83,12 +85,25 @@ std::string CurrentDirectoryLocation() {
   return location;
 }
 
-// The local .glm file a drop carries, or "".
+// What a drop carries that the player opens: a local .glm file (its path), or an http: or https:
+// location (a link dragged from a browser: its URL list, or its text when only that comes);
+// "" for anything else.
 QString DroppedMovie(const QMimeData* mime) {
-  if (!mime || !mime->hasUrls() || mime->urls().isEmpty()) return {};
-  const QUrl& url = mime->urls().front();
-  if (!url.isLocalFile() || !url.toLocalFile().endsWith(QLatin1String(".glm"), Qt::CaseInsensitive)) return {};
-  return url.toLocalFile();
+  if (!mime) return {};
+  QUrl url;
+  if (mime->hasUrls() && !mime->urls().isEmpty()) {
+    url = mime->urls().front();
+  } else if (mime->hasText()) {
+    url = QUrl(mime->text().trimmed(), QUrl::StrictMode);
+  }
+  if (url.isLocalFile()) {
+    return url.toLocalFile().endsWith(QLatin1String(".glm"), Qt::CaseInsensitive) ? url.toLocalFile() : QString();
+  }
+  QString scheme = url.scheme().toLower();
+  if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty()) {
+    return QString::fromLatin1(url.toEncoded());
+  }
+  return {};
 }
 
 }  // namespace
@@ -106,9 +121,21 @@ PlayerWindow::PlayerWindow(DesktopPlatform* platform, const DesktopOptions& opti
   errorPage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   pages_->addWidget(player_);
   pages_->addWidget(errorPage_);
-  setCentralWidget(pages_);
+  position_ = new PositionBar({.seek = [this](int32_t frame) { SeekTo(frame); },
+                               .dragStarted = [this] { HoldForDrag(); },
+                               .dragEnded = [this] { ResumeAfterDrag(); },
+                               .playPause = [this] { TogglePlay(); }});
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(pages_, 1);
+  layout->addWidget(position_);
+  setCentralWidget(central);
   BuildMenus();
+  positionText_ = new QLabel(this);
   loadState_ = new QLabel(this);
+  statusBar()->addPermanentWidget(positionText_);
   statusBar()->addPermanentWidget(loadState_);
   ShowLoadState(tr("No movie: File > Open File"));
 
@@ -155,6 +182,11 @@ void PlayerWindow::BuildMenus() {
   };
   add(file, tr("&Open File..."), QKeySequence::Open, [this] { OpenFileDialog(); });
   add(file, tr("Open &Location..."), QKeySequence(Qt::CTRL | Qt::Key_L), [this] { OpenLocationDialog(); });
+  recentMenu_ = file->addMenu(tr("Open &Recent"));
+  // Read afresh each time the File menu opens: another player window may have opened a movie
+  // meanwhile (and an empty list's submenu is disabled, so it never opens by itself).
+  connect(file, &QMenu::aboutToShow, this, [this] { BuildRecentMenu(); });
+  BuildRecentMenu();
   add(file, tr("&Export Frame as PNG..."), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { ExportDialog(); });
   file->addSeparator();
   // Enabled once the control exists: without a movie the page still sets one.
@@ -170,17 +202,116 @@ void PlayerWindow::BuildMenus() {
   add(view, tr("Zoom &In"), QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { CallControl(glim::kDispIdZoom, 50); });
   add(view, tr("Zoom &Out"), QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { CallControl(glim::kDispIdZoom, 200); });
   add(view, tr("Show &All"), QKeySequence(Qt::CTRL | Qt::Key_0), [this] { CallControl(glim::kDispIdZoom, 0); });
+  view->addSeparator();
+  // A zoomed or full-screen photograph is smooth only when bitmaps are smoothed while playing.
+  bestQualityAction_ = add(view, tr("&Best Quality"), QKeySequence(), [this] { SetBestQuality(!host_.BestQuality()); });
+  bestQualityAction_->setCheckable(true);
+  connect(view, &QMenu::aboutToShow, this, [this] { bestQualityAction_->setChecked(host_.BestQuality()); });
   QMenu* movie = menuBar()->addMenu(tr("&Movie"));
-  add(movie, tr("&Play / Pause"), QKeySequence(Qt::Key_Space), [this] {
-    if (host_.Playing()) {
-      CallControl(glim::kDispIdStop);
-    } else {
-      CallControl(glim::kDispIdPlay);
-    }
-  });
+  add(movie, tr("&Play / Pause"), QKeySequence(Qt::Key_Space), [this] { TogglePlay(); });
   add(movie, tr("&Rewind"), QKeySequence(Qt::Key_Home), [this] { CallControl(glim::kDispIdRewind); });
   add(movie, tr("Step &Forward"), QKeySequence(Qt::Key_Right), [this] { CallControl(glim::kDispIdForward); });
   add(movie, tr("Step &Back"), QKeySequence(Qt::Key_Left), [this] { CallControl(glim::kDispIdBack); });
+  movie->addSeparator();
+  loopAction_ = add(movie, tr("&Loop"), QKeySequence(Qt::Key_L), [this] { ToggleLoop(); });
+  loopAction_->setCheckable(true);
+  // The context menu, a page's script or a remote may have changed it since.
+  connect(movie, &QMenu::aboutToShow, this, [this] { loopAction_->setChecked(Loop()); });
+  QMenu* help = menuBar()->addMenu(tr("&Help"));
+  add(help, tr("&About GlimPlay"), QKeySequence(), [this] { ShowAbout(); });
+}
+
+void PlayerWindow::BuildRecentMenu() {
+  recentMenu_->clear();
+  QStringList locations = recent_.Locations();
+  for (int i = 0; i < locations.size(); ++i) {
+    QString location = locations[i];
+    QAction* action = recentMenu_->addAction(QStringLiteral("&%1 %2").arg((i + 1) % 10).arg(RecentEntryText(location)),
+                                             this, [this, location] { Open(location.toStdString()); });
+    action->setToolTip(location);
+    action->setStatusTip(location);
+  }
+  if (!locations.isEmpty()) recentMenu_->addSeparator();
+  QAction* clear = recentMenu_->addAction(tr("&Clear Recent"), this, [this] {
+    recent_.Clear();
+    BuildRecentMenu();
+  });
+  clear->setEnabled(!locations.isEmpty());
+  recentMenu_->setEnabled(!locations.isEmpty());
+}
+
+void PlayerWindow::TogglePlay() {
+  if (host_.Playing()) {
+    CallControl(glim::kDispIdStop);
+  } else {
+    CallControl(glim::kDispIdPlay);
+  }
+}
+
+bool PlayerWindow::Loop() {
+  bool loop = false;  // stays false when there is no control to ask
+  if (glim::IGlimmora* control = host_.Control()) (void)glim::GetBool(control, glim::kDispIdLoop, &loop);
+  return loop;
+}
+
+// The control's Loop, read afresh: the item's check may be older than a change from elsewhere.
+void PlayerWindow::ToggleLoop() {
+  glim::IGlimmora* control = host_.Control();
+  if (!control) return;
+  bool loop = !Loop();
+  (void)glim::PutProperty(control, glim::kDispIdLoop, glim::VariantFromBool(loop));  // a put that cannot fail
+  loopAction_->setChecked(Loop());
+}
+
+void PlayerWindow::SetBestQuality(bool on) {
+  glim::IGlimmora* control = host_.Control();
+  if (control && on != host_.BestQuality()) {
+    if (on) (void)glim::GetLong(control, glim::kDispIdQuality, &qualityBeforeBest_);  // a read that cannot fail
+    (void)glim::PutProperty(control, glim::kDispIdQuality, glim::VariantFromI4(on ? 1 : qualityBeforeBest_));
+    host_.SetBestQuality(on);
+  }
+  bestQualityAction_->setChecked(host_.BestQuality());
+}
+
+void PlayerWindow::SeekTo(int32_t frame) {
+  glim::IGlimmora* control = host_.Control();
+  if (!control) return;
+  bool playOn = !position_->Dragging() && host_.Playing();
+  (void)glim::PutProperty(control, glim::kDispIdFrameNum, glim::VariantFromI4(frame));  // which stops the clock
+  if (playOn) PlayOnAfterSeek();
+}
+
+void PlayerWindow::HoldForDrag() {
+  resumeAfterDrag_ = host_.Playing();
+  if (resumeAfterDrag_) CallControl(glim::kDispIdStop);
+}
+
+void PlayerWindow::ResumeAfterDrag() {
+  if (resumeAfterDrag_) PlayOnAfterSeek();
+  resumeAfterDrag_ = false;
+}
+
+// Plays on from the frame sought, except from the last one of a movie that does not loop: there
+// Play would start again from the first frame, away from where the person went.
+void PlayerWindow::PlayOnAfterSeek() {
+  int32_t frames = 0;
+  if (host_.TotalFrames(&frames) == glim::S_OK && host_.FrameNum() >= frames - 1 && !Loop()) return;
+  CallControl(glim::kDispIdPlay);
+}
+
+void PlayerWindow::ShowPosition() {
+  MoviePosition position;
+  if (host_.Control()) {
+    int32_t frames = 0;
+    if (host_.TotalFrames(&frames) == glim::S_OK) {
+      position.frames = frames;
+      position.rate = host_.FrameRate();
+      position.frame = host_.FrameNum();
+    }
+    position.playing = host_.Playing();
+  }
+  position_->Show(position);
+  positionText_->setText(PositionText(position));
 }
 
 // A method of the running control, if there is one (none before the window has a movie). A
@@ -204,10 +335,12 @@ void PlayerWindow::Progress(int32_t percent) {
 }
 
 void PlayerWindow::FrameChanged(int32_t frame) {
+  ShowPosition();
   if (notifications_) notifications_->FrameChanged(frame);
 }
 
 void PlayerWindow::PlayStateChanged(bool playing) {
+  ShowPosition();
   if (notifications_) notifications_->PlayStateChanged(playing);
 }
 
@@ -234,6 +367,7 @@ void PlayerWindow::ModelessChanged(bool enable) { menuBar()->setEnabled(enable);
 
 void PlayerWindow::Open(const std::string& pathOrLocation) {
   location_ = LocationOf(pathOrLocation);
+  options_.recent = true;  // only the movie the window started with may be a temporary copy
   ShowMovieLocation();
   (void)host_.SetMovie(location_);  // as above: a failed download is reported when it ends
 }
@@ -243,6 +377,7 @@ void PlayerWindow::ShowMovieLocation() {
   setWindowTitle(MovieName(location_));
   pages_->setCurrentWidget(player_);
   statusBar()->clearMessage();
+  ShowPosition();
   if (notifications_) notifications_->MovieChanged(location_);
 }
 
@@ -262,6 +397,19 @@ PropertiesDialog* PlayerWindow::ShowProperties() {
   }
   dialog->SetAppliedHandler([this] { OnPropertiesApplied(); });
   properties_ = dialog;
+  dialog->open();  // modal to this window; the movie plays on
+  return dialog;
+}
+
+AboutDialog* PlayerWindow::ShowAbout() {
+  if (about_) {
+    about_->raise();
+    about_->activateWindow();
+    return about_;
+  }
+  auto* dialog = new AboutDialog(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  about_ = dialog;
   dialog->open();  // modal to this window; the movie plays on
   return dialog;
 }
@@ -297,6 +445,9 @@ void PlayerWindow::DownloadEnded(const std::string& location, bool ok, const std
     return;
   }
   ShowLoadState(frames == 1 ? tr("1 frame") : tr("%1 frames").arg(frames));
+  ShowPosition();
+  // A movie that played joins Open Recent; one that could not be shown is not worth offering.
+  if (options_.recent) recent_.Add(location_);
 }
 
 // Shown in the status bar beside what the end of the download shows; a movie that arrived cut
@@ -368,6 +519,7 @@ bool PlayerWindow::ExportFrame(const QString& path, std::string* error) {
 void PlayerWindow::SetFullScreen(bool on) {
   menuBar()->setVisible(!on);
   statusBar()->setVisible(!on);
+  position_->setVisible(!on);
   fullScreenAction_->setChecked(on);
   if (on) {
     showFullScreen();
@@ -382,6 +534,7 @@ QString PlayerWindow::ErrorText() const {
 
 QString PlayerWindow::StatusText() const { return statusBar()->currentMessage(); }
 QString PlayerWindow::LoadStateText() const { return loadState_->text(); }
+QString PlayerWindow::PositionStatusText() const { return positionText_->text(); }
 
 void PlayerWindow::ShowError(const std::string& message) {
   errorPage_->setText(QString::fromStdString(message));

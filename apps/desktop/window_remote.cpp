@@ -2,7 +2,6 @@
 
 #include <QApplication>
 
-#include "control/glimmora_control.h"
 #include "control/member_table.h"
 #include "platform/location.h"
 
@@ -67,14 +66,8 @@ int32_t WindowRemote::TotalFrames() {
   return frames;
 }
 
-// The automation interface has no frame rate. The control the window's container embeds is the
-// one it made of this library (ControlContainer::Embed without an object), so its stream is
-// read directly, once the header has arrived.
-glim::Fixed WindowRemote::FrameRate() {
-  if (TotalFrames() <= 0) return 0;
-  auto* control = static_cast<glim::GlimmoraControl*>(window_->Host().Control());
-  return control->View().stream.FrameRate();
-}
+// The automation interface has no frame rate: the host reads it from its control's stream.
+glim::Fixed WindowRemote::FrameRate() { return window_->Host().FrameRate(); }
 
 std::string WindowRemote::Location() { return window_->Host().Control() ? window_->Host().Movie() : std::string(); }
 

@@ -30,11 +30,11 @@ namespace {
 bool gModal = false;
 
 // The menu as the page builds it: one item a line, "id flags text" with flags 1 checked,
-// 2 grayed; a separator is id 0.
+// 2 grayed, 4 checkable (a setting whose check mark shows its state); a separator is id 0.
 std::string MenuText(const glim::PopupMenu& menu) {
   std::string text;
   for (const glim::MenuItem& item : menu.items) {
-    int flags = (item.checked ? 1 : 0) | (item.grayed ? 2 : 0);
+    int flags = (item.checked ? 1 : 0) | (item.grayed ? 2 : 0) | (item.checkable ? 4 : 0);
     text += std::to_string(item.id) + " " + std::to_string(flags) + " " + item.text + "\n";
   }
   return text;

@@ -1,21 +1,31 @@
 // <glim-player>: the Glimmora player as an element of a web page.
 //
 //   <script type="module" src="glim-player.js"></script>
-//   <glim-player src="intro.glm" width="550" height="400" loop="false"></glim-player>
+//   <glim-player src="intro.glm" width="550" height="400" loop="false" controls></glim-player>
 //
 // Attributes are the page's parameters (src or movie, loop, play, quality, scale, salign,
 // bgcolor, menu, devicefont), given to the player when the element enters the page; width and
-// height (or the element's CSS size) set the view, which is rendered at device pixels; a new src
-// or movie loads that movie. The player's properties and methods (ReadyState, TotalFrames,
-// Playing, Quality, ..., Play, Stop, Rewind ...) are the element's, defined from the player's own
-// table; a failed call throws a DOMException (name "PendingError" while the frame count is not
-// known yet). Events are CustomEvents on the element: readystatechange {state}, progress
-// {percent}, gmcommand {command, args}, navigationrefused {url, reason}, downloadfailed
-// {message}, and error {what, message, framesArrived, framesAnnounced, byteOffset} when the movie
-// cannot be shown or not whole (what: notAMovie, cutShort, tooLarge or downloadFailed; a source
-// that is no movie still reaches ReadyState 4 once it has arrived, while TotalFrames keeps
-// failing). No attribute is ever run as script.
+// height (or the element's CSS size) set the element's box, whose movie area is rendered at
+// device pixels; a new src or movie loads that movie; `controls` (boolean, also the element's
+// `controls` property) shows the bar of PlayerControls under the movie, toggled at any time.
+// The player's properties and methods (ReadyState, TotalFrames, Playing, Quality, ..., Play,
+// Stop, Rewind ...) are the element's, defined from the player's own table; a failed call
+// throws a DOMException (name "PendingError" while the frame count is not known yet). Events are
+// CustomEvents on the element: readystatechange {state}, progress {percent}, gmcommand {command,
+// args}, navigationrefused {url, reason}, downloadfailed {message}, and error {what, message,
+// framesArrived, framesAnnounced, byteOffset} when the movie cannot be shown or not whole (what:
+// notAMovie, cutShort, tooLarge or downloadFailed; a source that is no movie still reaches
+// ReadyState 4 once it has arrived, while TotalFrames keeps failing). No attribute is ever run as script. The element's own members are lower-case as the
+// DOM's are: `controls`, `problem`, `fullScreen`, `enterFullScreen()` and `exitFullScreen()`
+// (the element fills the screen and the movie is shown at the screen's size; both return the
+// browser's promise, and entering needs the user's gesture, as requestFullscreen does).
+//
+// The keyboard: the movie area takes the focus (Tab); the context-menu key or Shift+F10 opens the
+// player's menu at its centre, used from the keyboard as PlayerMenu describes; Escape closes it and
+// gives the focus back to the movie.
 import createGlimModule from './glim-player-core.js';
+import { PlayerControls, kControlsStyles } from './glim-player-controls.js';
+import { PlayerMenu, kMenuStyles } from './glim-player-menu.js';
 
 const kParams = {
   src: 'SRC', movie: 'Movie', loop: 'Loop', play: 'Play', quality: 'Quality', scale: 'Scale',
@@ -48,6 +58,7 @@ const host = {
   },
   event(key, name, value) {
     const detail = name === 'progress' ? { percent: value } : { state: value };
+    players.get(key)?.noteChange();
     players.get(key)?.dispatchEvent(new CustomEvent(name, { detail }));
   },
   command(key, command, args) {
@@ -255,35 +266,39 @@ const cursors = [0, 1, 2].map(cursorCss);
 
 const styles = `
   :host { display: inline-block; position: relative; width: 550px; height: 400px; overflow: hidden; }
-  canvas { display: block; width: 100%; height: 100%; touch-action: none; }
-  .menu { position: absolute; z-index: 1; min-width: 10em; padding: 3px 0; background: #f4f4f4;
-          border: 1px solid #888; box-shadow: 2px 2px 6px rgba(0,0,0,.3); font: 13px sans-serif; }
-  .menu[hidden] { display: none; }
-  .menu button { display: block; width: 100%; padding: 3px 12px 3px 22px; border: 0; background: none;
-                 text-align: left; font: inherit; color: #000; position: relative; }
-  .menu button:hover:enabled { background: #3062c8; color: #fff; }
-  .menu button:disabled { color: #999; }
-  .menu button[aria-checked="true"]::before { content: "\\2713"; position: absolute; left: 6px; }
-  .menu hr { margin: 3px 0; border: 0; border-top: 1px solid #ccc; }
+  :host(:fullscreen) { background: #000; }
+  .player { display: flex; flex-direction: column; width: 100%; height: 100%; }
+  .stage { position: relative; flex: 1 1 0; min-height: 0; }
+  canvas { position: absolute; inset: 0; display: block; width: 100%; height: 100%; touch-action: none; }
+  canvas:focus { outline: none; }
+  canvas:focus-visible { outline: 2px solid var(--glim-focus, light-dark(#3062c8, #7aa4ff)); outline-offset: -2px; }
   .error { position: absolute; left: 0; right: 0; bottom: 0; padding: 6px 10px; font: 13px sans-serif;
            color: #fff; background: rgba(150, 20, 20, .88); }
   .error.whole { top: 0; display: flex; align-items: center; justify-content: center; text-align: center;
                  background: #3a1010; }
   .error[hidden] { display: none; }
-`;
+` + kMenuStyles + kControlsStyles;
 
 class GlimPlayerElement extends HTMLElement {
-  static observedAttributes = ['src', 'movie', 'width', 'height'];
+  static observedAttributes = ['src', 'movie', 'width', 'height', 'controls'];
 
   constructor() {
     super();
     const root = this.attachShadow({ mode: 'open' });
-    root.innerHTML = `<style>${styles}</style><canvas part="canvas"></canvas><div class="menu" role="menu" hidden></div>` +
-      '<div class="error" part="error" role="alert" hidden></div>';
+    root.innerHTML = `<style>${styles}</style><div class="player"><div class="stage">` +
+      '<canvas part="canvas" tabindex="0" aria-label="Movie"></canvas>' +
+      '<div class="error" part="error" role="alert" hidden></div></div></div>';
     this.errorBox = root.querySelector('.error');
     this.problem = null;
+    this.stage = root.querySelector('.stage');
     this.canvas = root.querySelector('canvas');
-    this.menu = root.querySelector('.menu');
+    this.controlBar = new PlayerControls(this);
+    root.querySelector('.player').append(this.controlBar.element);
+    this.menu = new PlayerMenu({
+      choose: (id) => this.menuChosen(id),
+      returnFocus: () => this.canvas.focus({ preventScroll: true }),
+    });
+    root.append(this.menu.element);
     this.context2d = this.canvas.getContext('2d');
     this.pointerState = { x: -1, y: -1, down: false };
     this.timers = new Map();
@@ -303,17 +318,23 @@ class GlimPlayerElement extends HTMLElement {
       withText(name, (n) => withText(value, (v) => Module._glim_player_param(this.player, n, v)));
     }
     this.applySize();
+    this.controlBar.shown = this.controls;
     const [w, h] = this.devicePixels();
     this.canvas.width = w;
     this.canvas.height = h;
     Module._glim_player_start(this.player, w, h);
     this.resizeObserver = new ResizeObserver(() => this.resize());
-    this.resizeObserver.observe(this);
+    this.resizeObserver.observe(this.stage);
+    this.onFullScreenChange = () => this.controlBar.fullScreenChanged(this.fullScreen);
+    document.addEventListener('fullscreenchange', this.onFullScreenChange);
+    this.noteChange();
   }
 
   disconnectedCallback() {
     if (!this.player) return;
     this.resizeObserver?.disconnect();
+    document.removeEventListener('fullscreenchange', this.onFullScreenChange);
+    this.menu.close();
     for (const timer of this.timers.values()) clearInterval(timer);
     this.timers.clear();
     const player = this.player;
@@ -328,9 +349,31 @@ class GlimPlayerElement extends HTMLElement {
     if (!this.player || old === value) return;
     if (name === 'width' || name === 'height') {
       this.applySize();
+    } else if (name === 'controls') {
+      this.controlBar.shown = value !== null;
     } else if (value !== null) {
       this.Movie = value;
     }
+  }
+
+  // ---- The element's own members ----
+  get controls() { return this.hasAttribute('controls'); }
+  set controls(on) { this.toggleAttribute('controls', Boolean(on)); }
+
+  get fullScreen() { return document.fullscreenElement === this; }
+  enterFullScreen() { return this.requestFullscreen({ navigationUI: 'hide' }); }
+  exitFullScreen() { return this.fullScreen ? document.exitFullscreen() : Promise.resolve(); }
+
+  // The player may have changed (a tick, a click, a call, a download): the bar reads it again
+  // once before the next frame is drawn, never while a pointer loop holds the module.
+  noteChange() {
+    if (!this.controlBar.shown || this.refreshQueued) return;
+    this.refreshQueued = true;
+    requestAnimationFrame(async () => {
+      await whenFree();
+      this.refreshQueued = false;
+      if (this.player) this.controlBar.refresh();
+    });
   }
 
   // ---- The error state: what the last movie could not show ----
@@ -367,8 +410,9 @@ class GlimPlayerElement extends HTMLElement {
   }
 
   // ---- The window's side ----
+  // The movie's area (the element's box less the control bar) in device pixels.
   devicePixels() {
-    const box = this.getBoundingClientRect();
+    const box = this.stage.getBoundingClientRect();
     const ratio = window.devicePixelRatio || 1;
     return [Math.max(0, Math.round(box.width * ratio)), Math.max(0, Math.round(box.height * ratio))];
   }
@@ -417,7 +461,9 @@ class GlimPlayerElement extends HTMLElement {
     this.killTimer(id);
     // Ticks that fall in a pointer loop are dropped: the loop ticks the player itself.
     this.timers.set(id, setInterval(() => {
-      if (this.player && !host.modal) Module._glim_player_timer(this.player, id);
+      if (!this.player || host.modal) return;
+      Module._glim_player_timer(this.player, id);
+      this.noteChange();
     }, Math.max(ms, 1)));
   }
 
@@ -428,51 +474,23 @@ class GlimPlayerElement extends HTMLElement {
 
   setCursor(shape) { this.canvas.style.cursor = cursors[shape] ?? 'default'; }
 
-  // The popup menu: one line per item, "id flags text" (flags 1 checked, 2 grayed; id 0 a
-  // separator). The choice reaches the player after the menu has closed.
+  // The popup menu at (x, y) in the canvas's device pixels; `items` as PlayerMenu takes them.
   showMenu(items, x, y) {
-    const menu = this.menu;
-    menu.replaceChildren();
-    for (const line of items.split('\n')) {
-      if (!line) continue;
-      const [id, flags] = line.split(' ', 2);
-      if (id === '0') {
-        menu.append(document.createElement('hr'));
-        continue;
-      }
-      const item = document.createElement('button');
-      item.setAttribute('role', 'menuitemcheckbox');
-      item.setAttribute('aria-checked', String((Number(flags) & 1) !== 0));
-      item.disabled = (Number(flags) & 2) !== 0;
-      item.textContent = line.slice(id.length + flags.length + 2);
-      item.addEventListener('click', () => {
-        this.closeMenu();
-        setTimeout(async () => {
-          await whenFree();
-          if (this.player) Module._glim_player_command(this.player, Number(id));
-        }, 0);
-      });
-      menu.append(item);
-    }
-    const ratio = window.devicePixelRatio || 1;
-    menu.style.left = `${x / ratio}px`;
-    menu.style.top = `${y / ratio}px`;
-    menu.hidden = false;
-    this.menuCloser = (event) => {
-      if (event.type === 'keydown' && event.key !== 'Escape') return;
-      if (event.type === 'pointerdown' && event.composedPath().includes(menu)) return;
-      this.closeMenu();
-    };
-    setTimeout(() => {
-      document.addEventListener('pointerdown', this.menuCloser, true);
-      document.addEventListener('keydown', this.menuCloser, true);
-    }, 0);
+    const box = this.canvas.getBoundingClientRect();
+    const clientX = box.left + (x * box.width) / (this.canvas.width || 1);
+    const clientY = box.top + (y * box.height) / (this.canvas.height || 1);
+    this.menu.open(items, clientX, clientY, { fromKeyboard: this.menuFromKeyboard });
+    this.menuFromKeyboard = false;
   }
 
-  closeMenu() {
-    this.menu.hidden = true;
-    document.removeEventListener('pointerdown', this.menuCloser, true);
-    document.removeEventListener('keydown', this.menuCloser, true);
+  // The choice reaches the player after the menu has closed, in a task of its own.
+  menuChosen(id) {
+    setTimeout(async () => {
+      await whenFree();
+      if (!this.player) return;
+      Module._glim_player_command(this.player, id);
+      this.noteChange();
+    }, 0);
   }
 
   // Pointer events in device pixels; during a pointer loop they only update the state it polls.
@@ -484,7 +502,9 @@ class GlimPlayerElement extends HTMLElement {
       this.pointerState.y = Math.floor(((event.clientY - box.top) * canvas.height) / (box.height || 1));
     };
     const send = (kind) => {
-      if (this.player && !host.modal) Module._glim_player_pointer(this.player, kind, this.pointerState.x, this.pointerState.y);
+      if (!this.player || host.modal) return;
+      Module._glim_player_pointer(this.player, kind, this.pointerState.x, this.pointerState.y);
+      this.noteChange();
     };
     canvas.addEventListener('mousemove', (event) => { track(event); send(kPointer.move); });
     canvas.addEventListener('mousedown', (event) => {
@@ -493,8 +513,21 @@ class GlimPlayerElement extends HTMLElement {
         this.pointerState.down = true;
         send(event.detail === 2 ? kPointer.double : kPointer.down);
       } else if (event.button === 2) {
+        // The menu takes the focus from the movie, which keeps it to have it back.
+        event.preventDefault();
+        canvas.focus({ preventScroll: true });
         send(kPointer.right);
       }
+    });
+    // The menu from the keyboard: a right click at the middle of the movie.
+    canvas.addEventListener('keydown', (event) => {
+      if (event.key !== 'ContextMenu' && !(event.shiftKey && event.key === 'F10')) return;
+      event.preventDefault();
+      this.pointerState.x = this.canvas.width >> 1;
+      this.pointerState.y = this.canvas.height >> 1;
+      this.menuFromKeyboard = true;
+      send(kPointer.right);
+      this.menuFromKeyboard = false;
     });
     // Releases outside the canvas end a press or drag too.
     window.addEventListener('mouseup', (event) => {
@@ -511,7 +544,9 @@ class GlimPlayerElement extends HTMLElement {
 for (const [name, member] of memberTable()) {
   if (member.method !== undefined) {
     GlimPlayerElement.prototype[name] = function (...args) {
-      return this.invoke(name, kDispatch.method, args.slice(0, member.method));
+      const result = this.invoke(name, kDispatch.method, args.slice(0, member.method));
+      this.noteChange();
+      return result;
     };
     continue;
   }
@@ -521,6 +556,7 @@ for (const [name, member] of memberTable()) {
     set: member.put ? function (value) {
       if (name === 'Movie') this.clearProblem();  // a new movie starts without the last one's error
       this.invoke(name, kDispatch.put, [value]);
+      this.noteChange();
     } : undefined,
   });
 }

@@ -6,18 +6,19 @@ namespace {
 struct ItemSpec {
   uint16_t id;
   const char* text;
+  bool checkable = false;
 };
 constexpr ItemSpec kSeparator{0, ""};
 
 std::vector<MenuItem> Items(std::initializer_list<ItemSpec> specs) {
   std::vector<MenuItem> items;
-  for (const ItemSpec& spec : specs) items.push_back(MenuItem{spec.id, spec.text, false, false});
+  for (const ItemSpec& spec : specs) items.push_back(MenuItem{spec.id, spec.text, false, false, spec.checkable});
   return items;
 }
 
 constexpr ItemSpec kZoomIn{kCmdZoomIn, "Zoom In"}, kZoomOut{kCmdZoomOut, "Zoom Out"},
-    kShowAll{kCmdShowAll, "Show All"}, kHighQuality{kCmdHighQuality, "High Quality"},
-    kPlay{kCmdPlay, "Play"}, kLoop{kCmdLoop, "Loop"}, kRewind{kCmdRewind, "Rewind"},
+    kShowAll{kCmdShowAll, "Show All"}, kHighQuality{kCmdHighQuality, "High Quality", true},
+    kPlay{kCmdPlay, "Play", true}, kLoop{kCmdLoop, "Loop", true}, kRewind{kCmdRewind, "Rewind"},
     kForward{kCmdForward, "Forward"}, kBack{kCmdBack, "Back"},
     kAbout{kCmdAbout, "About Glimmora..."}, kNotLoaded{kCmdMovieNotLoaded, "Movie not loaded..."};
 

@@ -42,6 +42,7 @@ struct MenuItem {
   std::string text;
   bool checked = false;
   bool grayed = false;
+  bool checkable = false;  // a setting shown with its check mark (High Quality, Play, Loop)
   bool IsSeparator() const { return id == 0; }
 };
 

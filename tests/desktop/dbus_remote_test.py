@@ -106,8 +106,9 @@ def png_pixel(path, x_fraction, y_fraction):
 
 
 def start_player(work, *args, env_extra=None):
-    """A player with its own cache folder under `work`; its output in `work`/players."""
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CACHE_HOME=os.path.join(work, "cache"))
+    """A player with its own cache and configuration folders under `work`; its output in `work`/players."""
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CACHE_HOME=os.path.join(work, "cache"),
+               XDG_CONFIG_HOME=os.path.join(work, "config"))
     env.update(env_extra or {})
     players = os.path.join(work, "players")
     os.makedirs(players, exist_ok=True)
@@ -194,6 +195,26 @@ def test_second_player(work):
         second.wait(timeout=10)
 
 
+def test_unplayable_movie_fails_the_job(work):
+    """A file that is not a movie opens a window saying so; closing it ends the player with 1."""
+    notes = os.path.join(work, "notes.glm")
+    with open(notes, "w") as f:
+        f.write("not a movie")
+    player = start_player(work, notes)
+    try:
+        instance = f"{MPRIS}.instance{player.pid}"
+        wait_for("the unplayable movie's player", lambda: instance in run("busctl", "--user", "list").stdout)
+        run("busctl", "--user", "call", instance, "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2", "Quit")
+        status = player.wait(timeout=10)
+        _, err = player.communicate(timeout=10)
+        expect(status == 1, f"a movie that could not be shown fails the job (status {status})")
+        expect("not a Glimmora movie" in err, f"the reason is on standard error: {err!r}")
+    finally:
+        if player.poll() is None:
+            player.terminate()
+            player.wait(timeout=10)
+
+
 def test_without_bus(work, movie):
     quiet = start_player(work, "--no-dbus", movie)
     lonely = start_player(work, movie, env_extra={"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus"})
@@ -226,6 +247,7 @@ def main():
             test_mpris(work, movie, monitor_log)
             test_own_interface(work, monitor_log)
             test_second_player(work)
+            test_unplayable_movie_fails_the_job(work)
             test_without_bus(work, movie)
             run("busctl", "--user", "call", MPRIS, "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2", "Quit")
             expect(first.wait(timeout=10) == 0, "Quit ends the player")

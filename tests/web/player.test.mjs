@@ -155,14 +155,14 @@ test('the context menu shows the player\'s items, its Zoom In zooms the movie an
   await page.mouse.click(box.x + 200, box.y + 150, { button: 'right' });
   const menu = page.locator('glim-player .menu');
   await menu.waitFor({ state: 'visible' });
-  const items = await menu.locator('button').evaluateAll((buttons) =>
-    buttons.map((b) => [b.textContent, b.getAttribute('aria-checked') === 'true', b.disabled]));
+  const items = await menu.locator('[role^="menuitem"]').evaluateAll((entries) =>
+    entries.map((e) => [e.textContent, e.getAttribute('aria-checked') === 'true', e.getAttribute('aria-disabled') === 'true']));
   const byText = Object.fromEntries(items.map(([text, checked, grayed]) => [text, { checked, grayed }]));
   assert.deepEqual(items.map(([text]) => text), ['Zoom In', 'Zoom Out', 'Show All', 'High Quality', 'Play', 'Loop',
                                                  'Rewind', 'Forward', 'Back', 'About Glimmora...']);
   assert.deepEqual(byText['Play'], { checked: false, grayed: false });
   assert.equal(byText['High Quality'].checked, true);
-  await menu.locator('button', { hasText: 'Zoom In' }).click();
+  await menu.locator('[role="menuitem"]', { hasText: 'Zoom In' }).click();
   await menu.waitFor({ state: 'hidden' });
   await page.mouse.move(box.x + 250, box.y + 200);  // the cursor over a zoomed movie: the open hand
   await page.waitForFunction(() => window.player.shadowRoot.querySelector('canvas').style.cursor.startsWith('url('));
@@ -175,6 +175,239 @@ test('the context menu shows the player\'s items, its Zoom In zooms the movie an
   await page.waitForFunction(() => { try { return window.player.ReadyState === 4; } catch { return false; } });
   const panned = await canvasPixels(page);
   assert.notEqual(panned.base64, zoomed.base64);
+  await page.close();
+});
+
+// The menu's items as the page has them: text, role, aria-checked, aria-disabled, box.
+function menuItems(page) {
+  return page.evaluate(() => [...window.player.shadowRoot.querySelectorAll('.menu [role^="menuitem"]')].map((item) => {
+    const { x, y, width, height } = item.getBoundingClientRect();
+    return { text: item.textContent, role: item.getAttribute('role'), checked: item.getAttribute('aria-checked'),
+             disabled: item.getAttribute('aria-disabled') === 'true', box: { x, y, width, height } };
+  }));
+}
+
+// The focused element inside the player: 'canvas', a menu item's text, or a control's part.
+function focused(page) {
+  return page.evaluate(() => {
+    const active = window.player.shadowRoot.activeElement;
+    if (!active) return null;
+    return active.tagName === 'CANVAS' ? 'canvas' : active.getAttribute('part') ?? active.textContent;
+  });
+}
+
+const menuOpen = (page) => page.evaluate(() => window.player.shadowRoot.querySelector('.menu').matches(':popover-open'));
+
+test('a small player\'s context menu near the viewport\'s corner stays inside it, and every item can be clicked', async () => {
+  const page = await playerPage({ src: 'demo.glm', width: 200, height: 150, play: 'false', quality: 'high',
+                                  style: 'position: fixed; right: 0; bottom: 0' });
+  await page.waitForFunction(() => window.player.ReadyState === 4);
+  const viewport = page.viewportSize();
+  const box = await page.locator('glim-player').boundingBox();
+  await page.mouse.click(box.x + 190, box.y + 140, { button: 'right' });
+  await page.waitForFunction(() => window.player.shadowRoot.querySelector('.menu').matches(':popover-open'));
+  const items = await menuItems(page);
+  assert.equal(items.length, 10);
+  for (const { text, box: item } of items) {
+    assert.ok(item.x >= 0 && item.y >= 0 && item.x + item.width <= viewport.width && item.y + item.height <= viewport.height,
+              `${text} lies outside the viewport: ${JSON.stringify(item)}`);
+    const hit = await page.evaluate(([x, y]) => window.player.shadowRoot.elementFromPoint(x, y)?.textContent,
+                                    [item.x + item.width / 2, item.y + item.height / 2]);
+    assert.equal(hit, text, `${text} is covered`);
+  }
+  // Settings are check items with their state; items that cannot act now are announced grayed.
+  const byText = Object.fromEntries(items.map((item) => [item.text, item]));
+  assert.deepEqual(['High Quality', 'Play', 'Loop', 'Zoom In'].map((text) => [byText[text].role, byText[text].checked]),
+                   [['menuitemcheckbox', 'true'], ['menuitemcheckbox', 'false'], ['menuitemcheckbox', 'true'], ['menuitem', null]]);
+  assert.deepEqual(items.filter((item) => item.disabled).map((item) => item.text), ['Zoom Out', 'Show All', 'Rewind', 'Back']);
+  // An item near the far corner takes a real click.
+  const last = byText['Loop'];
+  await page.mouse.click(last.box.x + last.box.width / 2, last.box.y + last.box.height / 2);
+  await page.waitForFunction(() => window.player.Loop === false);
+  assert.equal(await menuOpen(page), false);
+  await page.close();
+});
+
+test('the context menu works from the keyboard: arrows, Home, End, letters, Enter, Space, Escape and Tab', async () => {
+  const page = await playerPage({ src: 'demo.glm', width: 300, height: 200, play: 'false' });
+  await page.waitForFunction(() => window.player.ReadyState === 4);
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(page), 'canvas');
+  const steps = [
+    // [keys pressed with the menu open, the item then focused]
+    [['Shift+F10'], 'Zoom In'],
+    [['ArrowUp'], 'About Glimmora...'],
+    [['ArrowDown'], 'Zoom In'],
+    [['End'], 'About Glimmora...'],
+    [['Home'], 'Zoom In'],
+    [['ArrowDown', 'ArrowDown', 'ArrowDown'], 'High Quality'],
+    [['l'], 'Loop'],
+    [['r', 'r'], 'Rewind'],
+  ];
+  for (const [keys, expected] of steps) {
+    for (const key of keys) await page.keyboard.press(key);
+    assert.equal(await focused(page), expected, keys.join(' '));
+  }
+  // A grayed item (Rewind at the first frame) does nothing and the menu stays.
+  await page.keyboard.press('Enter');
+  assert.equal(await menuOpen(page), true);
+  // Enter chooses Loop; the menu closes and the focus is the movie's again.
+  await page.keyboard.press('Home');
+  await page.keyboard.press('l');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.player.Loop === false);
+  assert.deepEqual([await menuOpen(page), await focused(page)], [false, 'canvas']);
+  // Space chooses Play from the context-menu key's menu.
+  await page.keyboard.press('ContextMenu');
+  await page.keyboard.press('p');
+  assert.equal(await focused(page), 'Play');
+  await page.keyboard.press(' ');
+  await page.waitForFunction(() => window.player.Playing === true);
+  // Escape and Tab close it without choosing the focused Loop and give the focus back; so does a
+  // press outside it.
+  for (const key of ['Escape', 'Tab']) {
+    await page.keyboard.press('Shift+F10');
+    await page.keyboard.press('l');
+    assert.equal(await focused(page), 'Loop', key);
+    await page.keyboard.press(key);
+    assert.deepEqual([await menuOpen(page), await focused(page)], [false, 'canvas'], key);
+  }
+  const box = await page.locator('glim-player').boundingBox();
+  await page.mouse.click(box.x + 20, box.y + 20, { button: 'right' });
+  assert.equal(await menuOpen(page), true);
+  await page.mouse.click(box.x + box.width + 50, box.y + 50);
+  assert.equal(await menuOpen(page), false);
+  await page.waitForTimeout(100);
+  assert.equal(await page.evaluate(() => window.player.Loop), false);
+  await page.close();
+});
+
+// The bar's state as shown: the play button's label, the frame text, the slider.
+function controlsShown(page) {
+  return page.evaluate(() => {
+    const root = window.player.shadowRoot;
+    const slider = root.querySelector('[part="position"]');
+    return { hidden: root.querySelector('[part="controls"]').hidden,
+             play: root.querySelector('[part="play-button"]').getAttribute('aria-label'),
+             frame: root.querySelector('[part="frame"]').textContent,
+             slider: { value: slider.valueAsNumber, max: Number(slider.max), text: slider.getAttribute('aria-valuetext') },
+             canvas: [root.querySelector('canvas').width, root.querySelector('canvas').height] };
+  });
+}
+
+test('the controls attribute shows a bar that plays, pauses and seeks, follows the movie, and goes at run time', async () => {
+  const page = await playerPage({ src: 'demo.glm', width: 400, height: 300, play: 'false', controls: '' });
+  await page.waitForFunction(() => window.player.ReadyState === 4);
+  const total = await page.evaluate(() => window.player.TotalFrames);
+  await page.waitForFunction((n) => window.player.shadowRoot.querySelector('[part="frame"]').textContent === `1 / ${n}`, total);
+  const start = await controlsShown(page);
+  assert.equal(start.hidden, false);
+  assert.equal(start.play, 'Play');
+  assert.deepEqual(start.slider, { value: 0, max: total - 1, text: `Frame 1 of ${total}` });
+  assert.equal(start.canvas[0], 400);
+  assert.ok(start.canvas[1] < 300 && start.canvas[1] > 240, `the movie's area is ${start.canvas}`);
+
+  // Play and pause; the bar follows the frames as they are played.
+  const button = page.locator('glim-player [part="play-button"]');
+  await button.click();
+  await page.waitForFunction(() => window.player.Playing && window.player.FrameNum >= 3);
+  await page.waitForFunction((n) => window.player.shadowRoot.querySelector('[part="frame"]').textContent !== `1 / ${n}` &&
+                                    window.player.shadowRoot.querySelector('[part="play-button"]').getAttribute('aria-label') === 'Pause', total);
+  await button.click();
+  await page.waitForFunction(() => window.player.Playing === false);
+  const paused = await page.evaluate(() => window.player.FrameNum);
+  await page.waitForFunction((n) => window.player.shadowRoot.querySelector('[part="frame"]').textContent.startsWith(`${n + 1} /`), paused);
+
+  // A script's change shows too.
+  await page.evaluate(() => { window.player.FrameNum = 5; });
+  await page.waitForFunction((n) => window.player.shadowRoot.querySelector('[part="frame"]').textContent === `6 / ${n}`, total);
+
+  // The slider from the keyboard: End and Home go to the last and first frames.
+  const slider = page.locator('glim-player [part="position"]');
+  await slider.focus();
+  await page.keyboard.press('End');
+  assert.equal(await page.evaluate(() => window.player.FrameNum), total - 1);
+  await page.keyboard.press('Home');
+  assert.equal(await page.evaluate(() => window.player.FrameNum), 0);
+
+  // Dragging a playing movie's slider shows the frames it passes, and it plays on when released.
+  await page.evaluate(() => window.player.Play());
+  const track = await slider.boundingBox();
+  const y = track.y + track.height / 2;
+  await page.mouse.move(track.x + 6, y);
+  await page.mouse.down();
+  const seen = new Set();
+  for (let step = 1; step <= 4; ++step) {
+    await page.mouse.move(track.x + 6 + ((track.width - 12) * step) / 8, y);
+    seen.add(await page.evaluate(() => [window.player.FrameNum, window.player.Playing].join()));
+  }
+  await page.mouse.up();
+  assert.ok(seen.size >= 3, `frames seen while dragging: ${[...seen]}`);
+  assert.ok([...seen].every((entry) => entry.endsWith(',false')), `the movie played on while dragged: ${[...seen]}`);
+  await page.waitForFunction(() => window.player.Playing === true);
+
+  // Keyboard order: the movie, then play, the slider and full screen.
+  await page.locator('glim-player canvas').focus();
+  const order = [];
+  for (let i = 0; i < 3; ++i) {
+    await page.keyboard.press('Tab');
+    order.push(await focused(page));
+  }
+  assert.deepEqual(order, ['play-button', 'position', 'fullscreen-button']);
+
+  // Taken away at run time: the movie has the whole box again.
+  await page.evaluate(() => { window.player.controls = false; });
+  await page.waitForFunction(() => window.player.shadowRoot.querySelector('canvas').height === 300);
+  assert.equal((await controlsShown(page)).hidden, true);
+  assert.equal(await page.evaluate(() => window.player.hasAttribute('controls')), false);
+  await page.close();
+});
+
+test('the bar follows the page\'s colour scheme and takes the page\'s custom properties', async () => {
+  const page = await playerPage({ src: 'demo.glm', width: 300, height: 200, controls: '', style: 'color-scheme: light dark' });
+  const colours = async () => page.evaluate(() => getComputedStyle(window.player.shadowRoot.querySelector('[part="controls"]')).backgroundColor);
+  await page.emulateMedia({ colorScheme: 'light' });
+  const light = await colours();
+  await page.emulateMedia({ colorScheme: 'dark' });
+  const dark = await colours();
+  assert.notEqual(light, dark);
+  await page.evaluate(() => window.player.style.setProperty('--glim-controls-background', 'rgb(1, 2, 3)'));
+  assert.equal(await colours(), 'rgb(1, 2, 3)');
+  await page.close();
+});
+
+test('full screen: the bar\'s button and the element\'s methods show the movie at the screen\'s size', async () => {
+  const page = await playerPage({ src: 'demo.glm', width: 300, height: 200, play: 'false', controls: '' });
+  await page.waitForFunction(() => window.player.ReadyState === 4);
+  const viewport = page.viewportSize();
+  const state = () => page.evaluate(() => {
+    const root = window.player.shadowRoot;
+    return { element: document.fullscreenElement === window.player, fullScreen: window.player.fullScreen,
+             label: root.querySelector('[part="fullscreen-button"]').getAttribute('aria-label'),
+             canvas: [root.querySelector('canvas').width, root.querySelector('canvas').height + root.querySelector('[part="controls"]').offsetHeight] };
+  });
+  const windowed = await state();
+  await page.locator('glim-player [part="fullscreen-button"]').click();
+  await page.waitForFunction(() => document.fullscreenElement === window.player);
+  await page.waitForFunction((width) => window.player.shadowRoot.querySelector('canvas').width === width, viewport.width);
+  assert.deepEqual(await state(), { element: true, fullScreen: true, label: 'Exit full screen', canvas: [viewport.width, viewport.height] });
+
+  await page.evaluate(() => window.player.exitFullScreen());
+  await page.waitForFunction(() => document.fullscreenElement === null);
+  await page.waitForFunction(() => window.player.shadowRoot.querySelector('canvas').width === 300);
+  assert.deepEqual(await state(), windowed);
+
+  // The method from a click of the page's own (a user's gesture), without the bar.
+  await page.evaluate(() => {
+    window.player.controls = false;
+    const button = document.createElement('button');
+    button.textContent = 'Big';
+    button.onclick = () => window.player.enterFullScreen();
+    document.body.prepend(button);
+  });
+  await page.getByText('Big').click();
+  await page.waitForFunction((size) => window.player.fullScreen &&
+    window.player.shadowRoot.querySelector('canvas').height === size, viewport.height);
   await page.close();
 });
 
