@@ -204,24 +204,34 @@ def shrinking_movie():
         print(f"shrinking movie: exit statuses {outcomes}")
 
 
-def desktop_export():
-    """The desktop window's Export Frame onto a full disk (its own test, in-process)."""
+def desktop_cases():
+    """The desktop window's Export Frame and its list of recent movies on a full disk, and its
+    playing under a read-only configuration folder (its own tests, in-process)."""
     if not TEST_DESKTOP:
         return True
+    env = {"QT_QPA_PLATFORM": "offscreen"}
     with tmpfs(256 * 1024, free=8192) as folder:
         if folder is None:
             return False
-        result = run([TEST_DESKTOP, "--gtest_filter=DesktopFullDisk.*"],
-                     env={"QT_QPA_PLATFORM": "offscreen", "GLIMPLAY_FULL_FOLDER": folder})
+        os.makedirs(os.path.join(folder, "config", "glimplay"))
+        with open(os.path.join(folder, "config", "glimplay", "desktop.conf"), "w") as conf:
+            conf.write("[recent]\nlocations=/movies/earlier.glm\n")
+        fill(folder, 0)
+        result = run([TEST_DESKTOP, "--gtest_filter=DesktopFullDisk.*"], env=dict(env, GLIMPLAY_FULL_FOLDER=folder))
+        check(result.returncode == 0 and "[  PASSED  ] 2 tests" in result.stdout,
+              f"desktop on a full disk: {result.stdout[-1500:]}")
+    with tmpfs(256 * 1024, read_only=True) as folder:
+        result = run([TEST_DESKTOP, "--gtest_filter=DesktopReadOnlyConfig.*"],
+                     env=dict(env, GLIMPLAY_READONLY_FOLDER=folder))
         check(result.returncode == 0 and "[  PASSED  ] 1 test" in result.stdout,
-              f"desktop export on a full disk: {result.stdout[-1500:]}")
+              f"desktop with a read-only configuration folder: {result.stdout[-1500:]}")
     return True
 
 
 def main():
     full_stream_cases()
     shrinking_movie()
-    mounted = full_disk_cases() and older_file_kept() and read_only_cases() and desktop_export()
+    mounted = full_disk_cases() and older_file_kept() and read_only_cases() and desktop_cases()
     if failures:
         print(f"{len(failures)} failures", file=sys.stderr)
         return 1

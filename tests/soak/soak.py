@@ -276,6 +276,9 @@ def desktop_download(args, server, sampler, plan, ends, info, failures):
         deadline = time.monotonic() + 20
         while PLAYER not in busctl("list", check=False) and time.monotonic() < deadline:
             time.sleep(0.1)
+        # The local movie the player starts with has ended its load before the first delivery.
+        while "member=DownloadEnded" not in open(log_path).read() and time.monotonic() < deadline:
+            time.sleep(0.05)
         for number, (fault, k) in enumerate(plan):
             log_start = len(open(log_path).read())
             before = open(log_path).read().count("member=DownloadEnded")
