@@ -20,6 +20,7 @@
 #include "limit_warnings.h"
 #include "movie_file.h"
 #include "movie_summary.h"
+#include "png_writer.h"
 #include "played_frames.h"
 #include "render/pixel_output.h"
 #include "video_export.h"
@@ -140,6 +141,28 @@ Picture RenderOne(const Bytes& file, int32_t frame, const ViewOptions& options) 
     Warn(file->path + ": the movie has no frame " + std::to_string(frame) + "; rendered its last one (" +
          std::to_string(reached) + ")");
   return picture;
+}
+
+// One frame written as a PNG file exactly as `glimplay render -o` writes it (same renderer, same
+// writer: the same bytes), under a temporary name renamed when complete. Returns the frame
+// reached.
+int32_t SavePng(const Bytes& file, const std::string& path, int32_t frame, const ViewOptions& options) {
+  if (frame < 0) throw py::value_error("frame must be 0 or more");
+  auto renderer = std::make_unique<FrameRenderer>();
+  std::string error;
+  int32_t reached = -1;
+  bool written = false;
+  {
+    py::gil_scoped_release unlocked;
+    if (renderer->Open(*file, options, &error)) {
+      reached = renderer->RenderFrame(frame);
+      written = reached >= 0 && WriteSurfacePng(renderer->Surface(), path, &error);
+    }
+  }
+  if (!error.empty()) throw MovieError(error);
+  if (reached < 0) throw MovieError(NoCompleteFrame(*file));
+  if (!written) throw MovieError(path + ": the picture could not be written");
+  return reached;
 }
 
 // Frames start..stop-1 in order, each reached by one forward seek from the one before: exactly
@@ -427,6 +450,24 @@ Returns a new NumPy array of shape (height, width, 4) and dtype uint8: red, gree
 (always 255). A frame past the movie's last renders the last, with a warning; a movie without a
 complete frame raises MovieError. The GIL is released while rendering.
 
+    frame: the frame number, from 0.)")
+              .c_str())
+      .def(
+          "save_png",
+          [](Movie& self, const py::object& path, int32_t frame, OptInt width, OptInt height,
+             const std::string& quality, const std::string& scale, const std::string& align,
+             const OptText& background) {
+            return SavePng(self.File(), py::str(py::module_::import("os").attr("fspath")(path)), frame,
+                           View(width, height, quality, scale, align, background));
+          },
+          py::arg("path"), py::arg("frame") = 0, GLIMPLAY_VIEW_ARGS,
+          Doc(R"(Writes one frame as a PNG file, byte for byte as `glimplay render -o PATH` writes it.
+
+The file appears only when complete. Returns the frame rendered: the last one when the movie has
+fewer frames. Raises MovieError when the movie has no complete frame or the file cannot be
+written.
+
+    path: the PNG file.
     frame: the frame number, from 0.)")
               .c_str())
       .def(

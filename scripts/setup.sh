@@ -17,7 +17,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl
   emscripten dpkg-dev chromium
-  pybind11-dev python3-dev python3-numpy
+  pybind11-dev python3-dev python3-numpy python3-dask python3-distributed
   libavcodec-dev libavformat-dev libavfilter-dev libavutil-dev ffmpeg
 )
 

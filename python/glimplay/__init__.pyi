@@ -34,6 +34,9 @@ class Movie:
     def render(self, frame: int = 0, width: Optional[int] = None, height: Optional[int] = None,
                quality: str = "high", scale: str = "showall", align: str = "",
                background: Optional[str] = None) -> Picture: ...
+    def save_png(self, path: Union[str, os.PathLike[str]], frame: int = 0, width: Optional[int] = None,
+                 height: Optional[int] = None, quality: str = "high", scale: str = "showall",
+                 align: str = "", background: Optional[str] = None) -> int: ...
     def frames(self, start: int = 0, stop: Optional[int] = None, width: Optional[int] = None,
                height: Optional[int] = None, quality: str = "high", scale: str = "showall",
                align: str = "", background: Optional[str] = None) -> FrameIterator: ...

@@ -67,6 +67,10 @@ if(PYTHON)
   run(${PYTHON} -c "import glimplay\np = glimplay.Movie('${consumer}/tiny.glm').render(0)\nprint(p.shape, glimplay.__file__.startswith('${prefix}/'))")
   expect_output("(30, 40, 4) True\n")
   unset(ENV{PYTHONPATH})
+  # The archive program finds the package beside itself, and its workers do too.
+  run(${prefix}/bin/glimplay-archive ${consumer}/tiny.glm --out ${WORK_DIR}/archive --workers 1 --quiet)
+  run(${prefix}/bin/glimplay-archive query ${WORK_DIR}/archive "SELECT status, poster_frame FROM movies")
+  expect_output("status\tposter_frame\nok\t0\n")
 endif()
 
 if(DESKTOP)
