@@ -1,10 +1,12 @@
 #include "player_window.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QJsonDocument>
@@ -20,9 +22,12 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 
+#include "common/output_file.h"
 #include "control/member_table.h"
 #include "movie/movie_stream.h"
 #include "platform/image_device_context.h"
@@ -492,11 +497,23 @@ bool PlayerWindow::ExportFrame(const QString& path, std::string* error) {
     *error = "the player could not draw its frame";
     return false;
   }
-  if (!SurfaceToImage(image).save(path, "PNG")) {
-    *error = path.toStdString() + ": cannot be written";
+  // Encoded in memory, then written by the tools' output rule (common/output_file.h): under a
+  // temporary name beside the file, put in place only once written and closed whole, so a full
+  // disk or a refusing folder leaves no half picture, and the message gives the system's reason.
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !SurfaceToImage(image).save(&buffer, "PNG")) {
+    *error = "the frame could not be encoded as PNG";
     return false;
   }
-  return true;
+  glimcli::OutputFile file;
+  if (!file.Open(QFile::encodeName(path).toStdString(), error)) return false;
+  errno = 0;
+  if (std::fwrite(png.constData(), 1, static_cast<size_t>(png.size()), file.Stream()) != static_cast<size_t>(png.size())) {
+    file.Abandon(errno, error);
+    return false;
+  }
+  return file.Commit(error);
 }
 
 void PlayerWindow::SetFullScreen(bool on) {

@@ -60,7 +60,12 @@ bool DriveHost::Create(glim::Unknown* object, std::string* error) {
   return true;
 }
 
-void DriveHost::ReadyStateChanged(int32_t state) { Print({{"event", "OnReadyStateChange"}, {"state", state}}); }
+void DriveHost::ReadyStateChanged(int32_t state) {
+  // 3: a download begins (the first movie's, or a later one's after `set Movie`), so waits pump
+  // the network in real time again until it ends.
+  if (state == 3) downloading_ = true;
+  Print({{"event", "OnReadyStateChange"}, {"state", state}});
+}
 
 void DriveHost::Progress(int32_t percent) { Print({{"event", "OnProgress"}, {"percent", percent}}); }
 

@@ -40,8 +40,10 @@ std::string AvError(int code) {
 // sizes) through these callbacks into an OutputFile, which keeps the tools' temporary-name rule.
 int WriteToFile(void* opaque, uint8_t* bytes, int count) {
   auto* file = static_cast<std::FILE*>(opaque);
-  return std::fwrite(bytes, 1, static_cast<size_t>(count), file) == static_cast<size_t>(count) ? count
-                                                                                                : AVERROR(EIO);
+  errno = 0;
+  if (std::fwrite(bytes, 1, static_cast<size_t>(count), file) == static_cast<size_t>(count)) return count;
+  // The system's reason travels to the message (a full disk is ENOSPC, not a generic I/O error).
+  return AVERROR(errno != 0 ? errno : EIO);
 }
 int64_t SeekInFile(void* opaque, int64_t offset, int whence) {
   auto* file = static_cast<std::FILE*>(opaque);

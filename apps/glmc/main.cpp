@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <time.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -65,8 +67,12 @@ bool CheckOutput(const std::string& output, const glmc::Source& source,
 bool WriteMovie(const std::string& path, const std::vector<uint8_t>& movie, std::string* error) {
   glimcli::OutputFile file;
   if (!file.Open(path, error)) return false;
-  std::fwrite(movie.data(), 1, movie.size(), file.Stream());
-  return file.Commit(error);  // reports a short write; a failed run leaves no half movie behind
+  errno = 0;
+  if (std::fwrite(movie.data(), 1, movie.size(), file.Stream()) != movie.size()) {
+    file.Abandon(errno, error);  // with the system's reason (a full disk); nothing is left behind
+    return false;
+  }
+  return file.Commit(error);  // a failure of the last flush or the close; no half movie is left
 }
 
 // Compiles the source once; `read` receives the files the source uses, as far as it could be
