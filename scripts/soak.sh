@@ -51,7 +51,8 @@ case "$name" in
     ;;
   registry)
     if [ -x "$root/scripts/soak-registry.sh" ]; then
-      exec "$root/scripts/soak-registry.sh" ${duration:+--duration "$duration"} "$@"
+      # The duration is that of the phase where four processes register at once.
+      exec "$root/scripts/soak-registry.sh" ${duration:+--concurrent-seconds "$duration"} "$@"
     fi
     echo "soak: the registry's soak (scripts/soak-registry.sh) is not in this checkout" >&2
     exit 2
