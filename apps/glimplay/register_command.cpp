@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include "control/registration.h"
 #include "desktop_files.h"
 #include "platform/component/result.h"
+#include "platform/file_lock.h"
 #include "platform/registry.h"
 
 extern char** environ;
@@ -114,7 +114,7 @@ std::optional<std::string> DesktopEntry(const std::string& program) {
 
 // Written whole to a temporary file, synced and renamed into place, so that no desktop reads
 // half and a crash leaves the old file or the new one. The temporary file's name is fixed: only
-// the holder of the DesktopFilesLock writes it, and a killed writer's is truncated by the next.
+// the holder of the desktop files' lock writes it, and a killed writer's is truncated by the next.
 bool WriteFileAtomically(const fs::path& path, const std::string& contents, std::string* error) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
@@ -152,37 +152,14 @@ bool WriteFileAtomically(const fs::path& path, const std::string& contents, std:
 // "<data>/glimplay/desktop-files.lock" held while the desktop files are written or removed and
 // the databases refreshed. Without it two registers write the same temporary files, and
 // update-mime-database run twice at once fails on its own. The kernel releases the lock of a
-// process that dies, so a killed register never blocks the next.
-class DesktopFilesLock {
- public:
-  DesktopFilesLock(const fs::path& data, std::string* error) {
-    fs::path folder = data / "glimplay";
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    fs::path lockPath = folder / "desktop-files.lock";
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    int rc = fd_ < 0 ? -1 : 0;
-    if (fd_ >= 0) {
-      do {
-        rc = ::flock(fd_, LOCK_EX);
-      } while (rc != 0 && errno == EINTR);
-    }
-    if (rc != 0) {
-      *error = lockPath.string() + ": cannot lock: " + std::strerror(errno);
-      if (fd_ >= 0) ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~DesktopFilesLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-  }
-  DesktopFilesLock(const DesktopFilesLock&) = delete;
-  DesktopFilesLock& operator=(const DesktopFilesLock&) = delete;
-  bool Held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
+// process that dies, so a killed register never blocks the next. The folder is made first, so the
+// first registration of a data folder can lock.
+glim::FileLock LockDesktopFiles(const fs::path& data, std::string* error) {
+  fs::path folder = data / "glimplay";
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return glim::FileLock((folder / "desktop-files.lock").string(), error);
+}
 
 // Runs a program found through PATH: nullopt when it is not installed, else whether it
 // succeeded.
@@ -267,7 +244,7 @@ int RunRegister(const RegisterArguments& arguments) {
       {kTypeIconPath, kIconSvg},
   };
   std::string error;
-  DesktopFilesLock lock(data, &error);
+  glim::FileLock lock = LockDesktopFiles(data, &error);
   if (!lock.Held()) {
     std::cerr << "glimplay: " << error << "\n";
     return kExitFailed;
@@ -300,7 +277,7 @@ int RunUnregister(const RegisterArguments& arguments) {
     std::cout << "the player was not registered in " << glim::RegistryFilePath() << "\n";
   }
   std::string error;
-  DesktopFilesLock lock(data, &error);
+  glim::FileLock lock = LockDesktopFiles(data, &error);
   if (!lock.Held()) {
     std::cerr << "glimplay: " << error << "\n";
     return kExitFailed;

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "platform/file_lock.h"
 
 namespace glim {
 
@@ -560,37 +560,6 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-// Holds an exclusive flock on "<file>.lock" for its lifetime.
-class FileLock {
- public:
-  FileLock(const std::string& path, std::string* error) {
-    std::string lockPath = path + ".lock";
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) {
-      *error = ErrnoText(lockPath, "cannot open the lock file");
-      return;
-    }
-    int rc;
-    do {
-      rc = ::flock(fd_, LOCK_EX);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-      *error = ErrnoText(lockPath, "cannot lock");
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~FileLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  bool Held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
-
 std::string TempPrefix(const std::string& path) { return BaseName(path) + ".tmp-"; }
 
 // Temporary files are only made under the lock: any found while holding it were left by a
@@ -686,7 +655,7 @@ bool UpdateRegistryFile(const std::string& requestedPath, const std::function<vo
   }
   std::string path = WritablePath(requestedPath, error);
   if (path.empty() || !MakeFolders(FolderOf(path), error)) return false;
-  FileLock lock(path, error);
+  FileLock lock(path + ".lock", error);
   if (!lock.Held()) return false;
   RemoveLeftoverTempFiles(path);
 
