@@ -39,6 +39,8 @@ PositionBar::PositionBar(Actions actions, QWidget* parent) : QWidget(parent), ac
   playButton_ = new QToolButton(this);
   playButton_->setAutoRaise(true);
   playButton_->setFocusPolicy(Qt::NoFocus);  // Space stays the window's play / pause key
+  playIcon_ = style()->standardIcon(QStyle::SP_MediaPlay);
+  pauseIcon_ = style()->standardIcon(QStyle::SP_MediaPause);
   slider_ = new QSlider(Qt::Horizontal, this);
   slider_->setTracking(true);  // a drag seeks at every step, not only where it ends
   slider_->setPageStep(10);
@@ -71,8 +73,16 @@ void PositionBar::Show(const MoviePosition& position) {
   if (!slider_->isSliderDown()) slider_->setValue(std::max(position.frame, 0));
   showing_ = false;
   playButton_->setEnabled(position.frames > 1);
-  playButton_->setIcon(style()->standardIcon(position.playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
-  playButton_->setToolTip(position.playing ? tr("Pause") : tr("Play"));
+  ShowPlaying(position.playing);
+}
+
+// Show() runs at every frame: the icon changes only with the play state, and both icons are made
+// once, since a style's icon made anew each time fills the pixmap cache with copies.
+void PositionBar::ShowPlaying(bool playing) {
+  if (shownPlaying_ == static_cast<int>(playing)) return;
+  shownPlaying_ = playing;
+  playButton_->setIcon(playing ? pauseIcon_ : playIcon_);
+  playButton_->setToolTip(playing ? tr("Pause") : tr("Play"));
 }
 
 bool PositionBar::Dragging() const { return slider_->isSliderDown(); }

@@ -12,6 +12,7 @@
 // the frame, the count or the play state change. GUI thread only.
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -59,9 +60,13 @@ class PositionBar : public QWidget {
   QToolButton* PlayButton() const { return playButton_; }
 
  private:
+  void ShowPlaying(bool playing);
+
   Actions actions_;
   QSlider* slider_ = nullptr;
   QToolButton* playButton_ = nullptr;
+  QIcon playIcon_, pauseIcon_;
+  int shownPlaying_ = -1;  // the play state the button shows: -1 none yet, else 0 or 1
   bool showing_ = false;  // Show() is moving the thumb: not the person's seek
 };
 

@@ -158,6 +158,11 @@ glim::FileLock LockDesktopFiles(const fs::path& data, std::string* error) {
   fs::path folder = data / "glimplay";
   std::error_code ec;
   fs::create_directories(folder, ec);
+  if (ec) {
+    // Locking would then only say the lock file is missing; the folder's reason is the real one.
+    *error = folder.string() + ": cannot create the folder: " + ec.message();
+    return glim::FileLock();
+  }
   return glim::FileLock((folder / "desktop-files.lock").string(), error);
 }
 

@@ -14,6 +14,7 @@ class FileLock {
   // Opens (creating if needed) lockPath and waits for the exclusive lock; on failure Held() is
   // false and *error says which call failed on which path, with the system's reason.
   FileLock(const std::string& lockPath, std::string* error);
+  FileLock() = default;  // not held: for a caller that failed before it could lock
   ~FileLock();  // closing the descriptor releases the lock
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
