@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "frame_renderer.h"
 #include "limit_warnings.h"
 #include "movie_file.h"
@@ -413,6 +414,7 @@ void Export(Movie& movie, const std::string& path, int32_t start, OptInt stop, b
 PYBIND11_MODULE(_glimplay, m) {
   using namespace glimplay;
   m.doc() = "Glimmora movies (.glm) rendered to NumPy arrays and exported to video.";
+  m.attr("__version__") = glimcli::GlimPlayVersion();
   py::register_exception<MovieError>(m, "MovieError");
 
   py::class_<FrameIterator>(m, "FrameIterator", "Frames in order, as `glimplay export` renders them.")

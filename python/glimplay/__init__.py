@@ -11,7 +11,7 @@ reported through the warnings module.
 """
 
 from ._glimplay import (FrameIterator, Movie, MovieError, PlayedIterator,  # noqa: F401
-                        StreamingMovie)
+                        StreamingMovie, __version__)
 
 for _name in ("FrameIterator", "Movie", "MovieError", "PlayedIterator", "StreamingMovie"):
     globals()[_name].__module__ = __name__

@@ -6,6 +6,8 @@ from typing import Any, Iterator, Optional, Union
 import numpy as np
 import numpy.typing as npt
 
+__version__: str
+
 Picture = npt.NDArray[np.uint8]  # (height, width, 4): red, green, blue, alpha 255
 Source = Union[str, os.PathLike[str], bytes, bytearray, memoryview]
 

@@ -9,6 +9,7 @@ import sqlite3
 import sys
 from typing import Optional
 
+from .. import __version__
 from .index import SUMMARY, index_path, open_read_only
 from .movie_job import VIDEO_KINDS, Plan
 
@@ -61,7 +62,7 @@ def _not_negative(text: str) -> int:
 
 
 def _version() -> str:
-    return f"{PROGRAM} (GlimPlay)"
+    return f"{PROGRAM} {__version__}"
 
 
 def run_parser() -> argparse.ArgumentParser:
