@@ -111,8 +111,12 @@ struct VideoWriter::State {
   AVFilterContext* sink = nullptr;
   int64_t next = 0;  // the next picture's number: its time in frame intervals
   std::vector<uint8_t> rgb;
+  bool muxerOpen = false;  // the header is written and the trailer not yet
 
   ~State() {
+    // A muxer frees what it holds (GIF: the packet it keeps back) only in its trailer, so a video
+    // that failed half-way still gets one; its output is abandoned anyway.
+    if (muxerOpen) (void)av_write_trailer(format);
     avfilter_graph_free(&graph);
     av_packet_free(&packet);
     av_frame_free(&filtered);
@@ -248,6 +252,7 @@ bool VideoWriter::Open(const std::string& path, const VideoContainer& container,
   s.format->flags |= AVFMT_FLAG_CUSTOM_IO;
   result = avformat_write_header(s.format, nullptr);
   if (result < 0) return s.Fail(std::string("cannot start the ") + container.what, result, error);
+  s.muxerOpen = true;
   return true;
 }
 
@@ -296,6 +301,7 @@ bool VideoWriter::WriteFrame(const glim::RenderSurface& surface, std::string* er
 bool VideoWriter::Finish(std::string* error) {
   State& s = *state_;
   if (!(s.graph ? s.Filter(nullptr, error) && s.Encode(nullptr, error) : s.Encode(nullptr, error))) return false;
+  s.muxerOpen = false;
   int result = av_write_trailer(s.format);
   if (result < 0) return s.Fail("cannot end the video", result, error);
   avio_flush(s.format->pb);

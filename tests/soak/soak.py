@@ -90,7 +90,9 @@ class Sampler:
                    "end": {"at": keys[-1], "rssKb": end[0], "fds": end[1]}, "peakRssKb": peak}
         print(f"soak: {what}: RSS {first[0]} kB at first, {start[0]} kB at {reference}, {end[0]} kB at {keys[-1]} "
               f"(peak {peak} kB); descriptors {first[1]}, {start[1]}, {end[1]}")
-        if end[0] - start[0] > RSS_GROWTH_LIMIT_KB:
+        # Under AddressSanitizer freed memory waits in its quarantine, so resident memory climbs
+        # by design there; the leak checker at exit covers that build instead.
+        if end[0] - start[0] > RSS_GROWTH_LIMIT_KB and "ASAN_OPTIONS" not in os.environ:
             failures.add(f"{what}: resident memory grew from {start[0]} kB to {end[0]} kB")
         if end[1] > start[1]:
             failures.add(f"{what}: open descriptors grew from {start[1]} to {end[1]}")
